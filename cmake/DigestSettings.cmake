@@ -1,0 +1,38 @@
+# The digest settings of codlgen, fixed at build time and written into one generated header.
+set(CODLGEN_DIGEST_CRC_START "0x0000" CACHE STRING "Start value of the CRC register (a C number)")
+set(CODLGEN_DIGEST_PERMUTATION "01234567" CACHE STRING
+    "Character i of a digest is character P[i] of the formatted value (a permutation of 0-7)")
+set(CODLGEN_EXPECTED_NDX_DIGEST "00000000" CACHE STRING "Expected digest of codlings.ndx")
+set(CODLGEN_EXPECTED_OLD_DIGEST "00000000" CACHE STRING "Expected digest of codlings.old")
+set(CODLGEN_EXPECTED_NEW_DIGEST "00000000" CACHE STRING "Expected digest of codlings.new")
+set(CODLGEN_EDITION_DIR "" CACHE PATH
+    "Optional: a directory whose index files give the three expected digests")
+
+if(NOT CODLGEN_DIGEST_CRC_START MATCHES "^(0[xX][0-9a-fA-F]+|[0-9]+)$")
+  message(FATAL_ERROR "CODLGEN_DIGEST_CRC_START must be a C number, not '${CODLGEN_DIGEST_CRC_START}'")
+endif()
+math(EXPR _crc_start "${CODLGEN_DIGEST_CRC_START}")
+if(_crc_start GREATER 65535)
+  message(FATAL_ERROR "CODLGEN_DIGEST_CRC_START must fit 16 bits")
+endif()
+
+if(NOT CODLGEN_DIGEST_PERMUTATION MATCHES "^[0-7]{8}$")
+  message(FATAL_ERROR "CODLGEN_DIGEST_PERMUTATION must be 8 digits 0-7")
+endif()
+set(CODLGEN_PERMUTATION_LIST "")
+foreach(_digit 0 1 2 3 4 5 6 7)
+  string(FIND "${CODLGEN_DIGEST_PERMUTATION}" "${_digit}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "CODLGEN_DIGEST_PERMUTATION must be a permutation of 0-7")
+  endif()
+endforeach()
+foreach(_i 0 1 2 3 4 5 6 7)
+  string(SUBSTRING "${CODLGEN_DIGEST_PERMUTATION}" ${_i} 1 _digit)
+  string(APPEND CODLGEN_PERMUTATION_LIST "${_digit}, ")
+endforeach()
+
+foreach(_which NDX OLD NEW)
+  if(NOT CODLGEN_EXPECTED_${_which}_DIGEST MATCHES "^[0-9A-F]{8}$")
+    message(FATAL_ERROR "CODLGEN_EXPECTED_${_which}_DIGEST must be 8 upper-case hexadecimal characters")
+  endif()
+endforeach()
