@@ -1,6 +1,6 @@
 # The digest settings of codlgen, fixed at build time and written into one generated header.
-set(CODLGEN_DIGEST_CRC_START "0x0000" CACHE STRING "Start value of the CRC register (a C number)")
-set(CODLGEN_DIGEST_PERMUTATION "01234567" CACHE STRING
+set(CODLGEN_DIGEST_CRC_START "0xFFFF" CACHE STRING "Start value of the CRC register (a C number)")
+set(CODLGEN_DIGEST_PERMUTATION "64201357" CACHE STRING
     "Character i of a digest is character P[i] of the formatted value (a permutation of 0-7)")
 set(CODLGEN_EXPECTED_NDX_DIGEST "00000000" CACHE STRING "Expected digest of codlings.ndx")
 set(CODLGEN_EXPECTED_OLD_DIGEST "00000000" CACHE STRING "Expected digest of codlings.old")
