@@ -1,0 +1,41 @@
+// Runs a program as a child process the way a user's shell would not: straight through exec, in a
+// new session (so it has no controlling terminal), with exactly the environment the test gives.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct RunOptions {
+  std::filesystem::path working_dir;               // empty: the test's own current directory
+  std::map<std::string, std::string> environment;  // the child's whole environment
+  std::optional<std::string> argv0;                // default: the program path as given
+  std::optional<std::string> stdin_text;           // fed through a pipe; else stdin_file
+  std::optional<std::filesystem::path> stdin_file; // else /dev/null
+  std::optional<std::filesystem::path> stdout_file;  // stdout goes there (truncated), not captured
+  int timeout_seconds = 120;  // a safety net against a hung child, then it is killed
+};
+
+struct RunResult {
+  std::string out;           // captured standard output (empty when stdout_file was given)
+  std::string err;           // captured error stream
+  int exit_code = -1;        // the exit code when the child exited
+  int signal = 0;            // the signal number when a signal ended it
+  bool timed_out = false;
+  std::string start_error;   // why the child could not be started; empty when it was
+
+  bool exited() const { return start_error.empty() && !timed_out && signal == 0; }
+};
+
+// Runs program with the arguments (argv[1] onwards) and waits for it.
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+// A readable account of a result, for failure messages: EXPECT_EQ(..) << describe(result).
+std::string describe(const RunResult& result);
+
+}  // namespace testsupport
