@@ -1,0 +1,71 @@
+// The file digest. The file is read in pieces of scratch_buffer, so every byte of a file of any
+// length is covered with the same fixed memory; the length term keeps the old 15-bit layout.
+#include "index/file_digest.h"
+
+#include "driver/scratch_buffer.h"
+#include "index/crc16.h"
+#include "index/digest_settings.h"
+
+namespace {
+
+constexpr int DIGEST_CHARACTERS = DIGEST_TEXT_SIZE - 1;
+
+char digest_text[DIGEST_TEXT_SIZE];
+
+// Runs the CRC over length bytes of the stream; false when fewer arrive.
+bool crc_over_stream(platform::Stream* stream, long long length, uint16_t& crc) {
+  char* piece = scratch_buffer.data();
+  const size_t piece_size = scratch_buffer.size();
+  bool complete = true;
+  while (length > 0) {
+    size_t wanted = length < static_cast<long long>(piece_size) ? static_cast<size_t>(length)
+                                                                : piece_size;
+    size_t arrived = platform::read_bytes(stream, piece, wanted);
+    if (arrived != wanted) {
+      complete = false;
+      break;
+    }
+    crc = crc16_update(crc, piece, arrived);
+    length -= static_cast<long long>(arrived);
+  }
+  // The file's bytes may have overwritten the terminator that the buffer keeps.
+  scratch_buffer.clear();
+  return complete;
+}
+
+// Bits 31 to 16: the CRC; bits 15 to 1: bits 14 to 0 of the length; bit 0: bit 0 of the CRC.
+uint32_t digest_value(uint16_t crc, uint16_t length) {
+  uint16_t low = static_cast<uint16_t>(length * 2u + (crc & 1u));
+  return (static_cast<uint32_t>(crc) << 16) | low;
+}
+
+// Eight upper-case hexadecimal digits, most significant first, with leading zeros.
+void format_value(uint32_t value, char* text) {
+  static const char HEX_DIGITS[] = "0123456789ABCDEF";
+  for (int i = DIGEST_CHARACTERS - 1; i >= 0; --i) {
+    text[i] = HEX_DIGITS[value & 0xFu];
+    value >>= 4;
+  }
+  text[DIGEST_CHARACTERS] = '\0';
+}
+
+}  // namespace
+
+const char* file_digest(platform::Stream* stream) {
+  crc_set_start(digest_settings().crc_start);
+  long long length = platform::file_length(stream);
+  if (length < 0) return nullptr;
+  uint16_t crc = crc_begin();
+  if (!crc_over_stream(stream, length, crc)) return nullptr;
+  crc = crc_finish(crc);
+  format_value(digest_value(crc, static_cast<uint16_t>(length & 0xFFFF)), digest_text);
+  scramble_digest(digest_text);
+  return digest_text;
+}
+
+void scramble_digest(char* text) {
+  char formatted[DIGEST_CHARACTERS];
+  for (int i = 0; i < DIGEST_CHARACTERS; ++i) formatted[i] = text[i];
+  const uint8_t* permutation = digest_settings().permutation;
+  for (int i = 0; i < DIGEST_CHARACTERS; ++i) text[i] = formatted[permutation[i] & 7u];
+}
