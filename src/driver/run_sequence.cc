@@ -3,8 +3,12 @@
 
 #include "driver/entry.h"
 #include "driver/exit_handlers.h"
+#include "index/index_files.h"
+#include "index/name_checks.h"
 
 void run_codlgen(int argc, char* argv[]) {
   enter_run(argc, argv);
+  read_index_files();
+  check_index_names();
   normal_exit(0);
 }
