@@ -2,6 +2,7 @@
 #include "index/digest_settings.h"
 
 #include "codlgen_digest_settings.h"
+#include "codlgen_expected_digests.h"
 
 const DigestSettings& digest_settings() {
   static const DigestSettings settings = {
