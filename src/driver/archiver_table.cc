@@ -1,0 +1,30 @@
+#include "driver/archiver_table.h"
+
+ArchiverEntry archiver_table[ARCHIVER_COUNT] = {
+    {"LZH", "LHA.EXE", "LHA.EXE", "e -a1", "a", {}, {}},
+    {"ARJ", "ARJ.EXE", "ARJ.EXE", "e", "a -!@ -e", {}, {}},
+    {"ZIP", "PKUNZIP.EXE", "PKZIP.EXE", "-e", "-a", {}, {}},
+};
+
+ArchiverEntry* rd_entry = nullptr;
+ArchiverEntry* wr_entry = nullptr;
+
+namespace {
+
+char fold_ascii_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal up to and including the terminator, ASCII letters folded: a prefix does not match.
+bool same_type(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (fold_ascii_letter(*a) != fold_ascii_letter(*b)) return false;
+    if (*a == '\0') return true;
+  }
+}
+
+}  // namespace
+
+int find_archive_type(const char* text) {
+  for (int row = 0; row < ARCHIVER_COUNT; ++row)
+    if (same_type(text, archiver_table[row].type)) return row;
+  return -1;
+}
