@@ -4,13 +4,35 @@
 #include <cstdint>
 
 // The path under which a program file is found: the name itself when the current directory has an
-// entry of that name, else the first existing candidate along PATH; null for none. A result found
-// along PATH lies in a buffer that the next call overwrites.
+// entry of that name, else the first existing candidate along PATH (element, a backslash unless the
+// element ends in a separator, the name); null for none. A PATH element too long for the
+// 67-character candidate buffer is skipped. A result found along PATH lies in a buffer that the
+// next call overwrites.
 const char* locate_on_path(const char* name);
 
-// Runs the program file (argv[0] its own name, null-terminated) and waits for it. Returns the
-// child's exit code in the low 8 bits and its termination type in the high 8 bits, or -1 when no
-// child started. run_child searches no PATH; run_child_path tries PATH when the file is not found.
+// Runs a program file and waits for it. argv[0] is the program's own name and is not passed on as
+// an argument; the arguments after it form the command line, which DOS would build by joining them
+// with one blank, and which may hold at most 127 characters.
+//
+// Which argument is an option text is fixed by the run each function serves:
+// - run_child runs an archive program, whose argv[1] is always its option text ("e -a1",
+//   "a -!@ -e"): that argument reaches the child as the words its blanks separate. Every other
+//   argument reaches it as one word, blanks and all (an archive path in a directory with blanks).
+// - run_child_path runs the delta applier, whose arguments are all file names: each reaches the
+//   child as one word.
+//
+// The program file is the path itself when its last point comes after its last separator, else
+// the path with ".COM" and then ".EXE" appended; it must exist and be executable.
+//
+// Returns the child's exit code in the low 8 bits and its termination type in the high 8 bits: 0
+// for a normal end, 1 for a child ended by a signal (whose number is then in the low 8 bits).
+// Returns -1 when no child started: the program file was not found, the command line was too
+// long, or the host refused to start it. run_child searches no PATH. run_child_path, when the
+// program file was not found, the path has at most 12 characters and PATH is set, tries each
+// absolute PATH element followed by a backslash and the program's file name without its directory
+// part ("..\MENDO.EXE" is looked for as MENDO.EXE); empty and relative elements are skipped, since
+// the current directory may then be one full of extracted archive content. The first attempt that
+// is not "not found" gives the status.
 int16_t run_child(const char* path, const char* const argv[]);
 int16_t run_child_path(const char* path, const char* const argv[]);
 
