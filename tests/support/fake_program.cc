@@ -45,6 +45,7 @@ bool has_controlling_terminal() {
 void append_record(const char* log, const std::string& name) {
   std::ofstream stream(log, std::ios::app);
   stream << "run=" << escape_log_value(name) << "\n";
+  stream << "program=" << escape_log_value(link_target("/proc/self/exe")) << "\n";
   for (const std::string& arg : arguments) stream << "arg=" << escape_log_value(arg) << "\n";
   std::error_code error;
   stream << "cwd=" << escape_log_value(std::filesystem::current_path(error).string()) << "\n";

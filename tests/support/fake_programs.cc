@@ -36,11 +36,13 @@ std::vector<FakeRun> read_fake_log(const std::filesystem::path& log) {
     std::string key = line.substr(0, equals);
     std::string value = equals == std::string::npos ? "" : unescape_log_value(line.substr(equals + 1));
     if (key == "run") {
-      runs.push_back(FakeRun{value, {}, "", "", false});
+      runs.push_back(FakeRun{value, "", {}, "", "", false});
     } else if (runs.empty() || key == "end") {
       continue;
     } else if (key == "arg") {
       runs.back().argv.push_back(value);
+    } else if (key == "program") {
+      runs.back().program = value;
     } else if (key == "cwd") {
       runs.back().cwd = value;
     } else if (key == "stdout") {

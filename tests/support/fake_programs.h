@@ -2,9 +2,9 @@
 //
 // install_fake_program copies the fake program into a directory under a name (LHA.EXE, MENDO.EXE,
 // ...). Every run of an installed copy appends a record to the log file named by the environment
-// variable FAKE_PROGRAM_LOG (when set): the name it was installed under, its argv, its current
-// directory, the target of its standard output (/proc/self/fd/1) and whether it has a controlling
-// terminal.
+// variable FAKE_PROGRAM_LOG (when set): the name it was installed under, the file that ran, its
+// argv, its current directory, the target of its standard output (/proc/self/fd/1) and whether
+// it has a controlling terminal.
 //
 // It then carries out a script of actions taken from the environment: FAKE_SCRIPT_<NAME>, where
 // NAME is the installed name upper-cased with every character other than a letter or digit made
@@ -45,6 +45,7 @@ std::string fake_script_variable(const std::string& name);
 
 struct FakeRun {
   std::string name;                // the name the fake was installed under
+  std::string program;             // the host path of the file that ran
   std::vector<std::string> argv;   // argv[0] included
   std::string cwd;                 // the host's current directory of the run
   std::string stdout_target;       // where its standard output went, e.g. /dev/null

@@ -30,6 +30,7 @@ TEST_F(SupportTest, CapturesBothStreamsAndTheExitCodeAndKeepsEachArgumentOneWord
   auto runs = read_fake_log(log());
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].name, "TOOL.EXE");
+  EXPECT_EQ(runs[0].program, program.string());
   EXPECT_EQ(runs[0].argv, (std::vector<std::string>{program.string(), "a b", "c"}));
 }
 
