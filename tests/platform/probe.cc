@@ -17,17 +17,19 @@
 
 namespace {
 
-int open_descriptors(std::ofstream& out) {
+// The descriptors above 2 that the program was started with, one a line.
+std::string inherited_descriptors() {
+  std::string list;
   DIR* dir = opendir("/proc/self/fd");
-  if (dir == nullptr) return 1;
+  if (dir == nullptr) return "(unknown)\n";
   int own = dirfd(dir);
   while (const dirent* entry = readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
     int fd = std::atoi(entry->d_name);
-    if (fd > 2 && fd != own) out << fd << "\n";
+    if (fd > 2 && fd != own) list += std::string(entry->d_name) + "\n";
   }
   closedir(dir);
-  return 0;
+  return list;
 }
 
 }  // namespace
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
     std::cout << argv[2] << "\n";
     return std::cout.flush() ? 0 : 102;
   }
+  std::string descriptors = inherited_descriptors();  // before this program opens anything
   std::ofstream out(argv[2], std::ios::binary);
   if (!out) return 103;
   if (action == "args") {
@@ -56,6 +59,9 @@ int main(int argc, char** argv) {
     out << (value ? value : "(unset)");
     return 0;
   }
-  if (action == "fds") return open_descriptors(out);
+  if (action == "fds") {
+    out << descriptors;
+    return 0;
+  }
   return 104;
 }
