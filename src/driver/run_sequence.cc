@@ -5,10 +5,19 @@
 #include "driver/exit_handlers.h"
 #include "index/index_files.h"
 #include "index/name_checks.h"
+#include "index/validate_members.h"
+#include "rebuild/apply_deltas.h"
+#include "rebuild/extract_old_archive.h"
+#include "rebuild/new_archive.h"
+#include "rebuild/response_file.h"
 
 void run_codlgen(int argc, char* argv[]) {
   enter_run(argc, argv);
   read_index_files();
   check_index_names();
-  normal_exit(0);
+  extract_old_archive();
+  apply_deltas();
+  validate_members();
+  write_response_file();
+  create_new_archive();
 }

@@ -1,0 +1,56 @@
+// Validation of every old member (in WORK_DIR) and every new member (in the starting directory)
+// against the digest that its index line records.
+#include "index/validate_members.h"
+
+#include <cstring>
+
+#include "driver/fatal_error.h"
+#include "driver/names.h"
+#include "driver/path_buffer.h"
+#include "index/file_digest.h"
+#include "index/line_table.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int MEMBER_NAME_COLUMN = 0;
+constexpr int MEMBER_DIGEST_COLUMN = 13;
+constexpr size_t DIGEST_LENGTH = DIGEST_TEXT_SIZE - 1;
+
+struct ValidationPass {
+  const LineTable& table;
+  const char* prefix;  // where the members lie, seen from the starting directory
+  const char* passed_format;
+  const char* failed_format;
+};
+
+PathBuffer member_path;
+// Kept out of scratch_buffer: file_digest reads the member into it.
+PathBuffer display_name;
+
+// The recorded digest ends where the line's text ends, so a short one never matches.
+bool digest_matches(const char* digest, const char* line) {
+  return digest && std::strncmp(digest, line + MEMBER_DIGEST_COLUMN, DIGEST_LENGTH) == 0;
+}
+
+void validate_member(const ValidationPass& pass, const char* line) {
+  cut_name_field(member_path, pass.prefix, line, MEMBER_NAME_COLUMN);
+  cut_name_field(display_name, nullptr, line, MEMBER_NAME_COLUMN);
+  platform::Stream* member = open_or_die(member_path.c_str(), "rb");
+  const char* digest = file_digest(member);
+  platform::close_stream(member);
+  if (!digest_matches(digest, line)) fatal_error_with(pass.failed_format, display_name.c_str());
+  platform::print_out(pass.passed_format, display_name.c_str());
+}
+
+void run_pass(const ValidationPass& pass) {
+  // Slot 0 holds the edition tag.
+  for (int k = 1; k <= pass.table.slot_count - 2; ++k) validate_member(pass, pass.table.slots[k]);
+}
+
+}  // namespace
+
+void validate_members() {
+  run_pass({old_lines, "$odl$.wrk\\", "Old: %-13s validated\n", "Old: %-13s failed validation"});
+  run_pass({new_lines, nullptr, "New: %-13s validated\n", "New: %-13s failed validation"});
+}

@@ -1,0 +1,57 @@
+// Rebuilding every changed member from its delta file with the delta applier.
+#include "rebuild/apply_deltas.h"
+
+#include "driver/fatal_error.h"
+#include "driver/names.h"
+#include "driver/path_buffer.h"
+#include "driver/scratch_buffer.h"
+#include "driver/work_dir_return.h"
+#include "index/line_table.h"
+#include "platform/platform.h"
+#include "tools/child_programs.h"
+
+namespace {
+
+constexpr const char* APPLIER_FILE = "..\\MENDO.EXE";
+constexpr const char* APPLIER_NAME = "MENDO.EXE";
+constexpr const char* APPLIER_OUTPUT = "$$$.$$$";
+constexpr int NDX_NAME_COLUMN = 2;
+constexpr int NAME_FIELD_WIDTH = 12;
+
+// The delta file in the starting directory, seen from WORK_DIR; after the member's turn it names
+// the rebuilt member.
+PathBuffer delta_path;
+
+[[noreturn]] void fail_in_work_dir(const char* format) {
+  return_from_work_dir();
+  fatal_error_with(format, delta_path.c_str());
+}
+
+void apply_delta(const char* line) {
+  const char* member = cut_name_field(scratch_buffer, nullptr, line, NDX_NAME_COLUMN);
+  // The index file itself is read from the update package, never rebuilt.
+  if (compare_names(member, "codlings.ndx", NAME_FIELD_WIDTH) == 0) return;
+  cut_name_field(delta_path, "..\\", line, NDX_NAME_COLUMN);
+  platform::print_err("Applying deltas to: %s\n", member);
+
+  const char* const argv[] = {APPLIER_NAME, member, APPLIER_OUTPUT, delta_path.c_str(), nullptr};
+  if (run_child_path(APPLIER_FILE, argv) != 0) fail_in_work_dir("MENDO(%s) failed");
+  // One atomic step: when it fails, the delta file is still there.
+  if (!platform::rename_replace(APPLIER_OUTPUT, delta_path.c_str())) {
+    fail_in_work_dir("rename($$$.$$$, %s) failed");
+  }
+}
+
+}  // namespace
+
+void apply_deltas() {
+  disable_child_swapping();
+  // The applier inherits standard output; what it prints there is discarded.
+  platform::reopen_stdout("NUL");
+  for (int i = 0; i <= ndx_lines.slot_count - 2; ++i) {
+    if (ndx_lines.slots[i][0] == '*') apply_delta(ndx_lines.slots[i]);
+  }
+  platform::reopen_stdout("CON");
+  enable_child_swapping();
+  platform::change_directory("..");
+}

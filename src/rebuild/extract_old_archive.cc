@@ -1,0 +1,63 @@
+// The working directory and the extraction of the old archive into it.
+#include "rebuild/extract_old_archive.h"
+
+#include "driver/archive_paths.h"
+#include "driver/archiver_table.h"
+#include "driver/exit_handlers.h"
+#include "driver/fatal_error.h"
+#include "driver/fixed_names.h"
+#include "driver/names.h"
+#include "driver/path_buffer.h"
+#include "platform/platform.h"
+#include "tools/child_programs.h"
+
+namespace {
+
+constexpr const char* PARENT_PREFIX = "..\\";
+
+// The old archive's path, composed and tested from the starting directory.
+PathBuffer old_archive_path;
+
+// What the unpack program is handed: it runs inside WORK_DIR, one level below the starting
+// directory, so a relative path gets "..\" in front to name the same file there.
+FixedText<PROGRAM_PATH_SLOT_SIZE + 3> unpack_program_seen_from_work_dir;
+FixedText<PATH_BUFFER_SIZE + 3> old_archive_seen_from_work_dir;
+
+void make_work_dir() {
+  if (!platform::make_directory(WORK_DIR)) fatal_error("Unable to create working directory");
+  // Registered only now, so that a "$odl$.wrk" that was there before is never removed.
+  platform::register_exit_handler(remove_work_dir);
+}
+
+const char* seen_from_work_dir(TextBuffer& out, const char* path) {
+  out.clear();
+  if (is_relative_path(path)) out.append(PARENT_PREFIX);
+  out.append(path);
+  return out.c_str();
+}
+
+void run_unpack_program() {
+  const char* program = seen_from_work_dir(unpack_program_seen_from_work_dir,
+                                           rd_entry->unpack_path.c_str());
+  const char* archive = seen_from_work_dir(old_archive_seen_from_work_dir,
+                                           old_archive_path.c_str());
+  const char* const argv[] = {program, rd_entry->unpack_options, archive, nullptr};
+  if (run_child(program, argv) != 0) {
+    platform::change_directory("..");
+    fatal_error_with("%s failed", rd_entry->unpack_program);
+  }
+}
+
+}  // namespace
+
+void extract_old_archive() {
+  platform::close_all_streams();
+  make_work_dir();
+  compose_old_archive_path(old_archive_path);
+  if (!file_exists(old_archive_path.c_str())) {
+    fatal_error_with("Can't locate %s", old_archive_path.c_str());
+  }
+  // Just created, so the change cannot fail for want of the directory.
+  platform::change_directory(WORK_DIR);
+  run_unpack_program();
+}

@@ -1,0 +1,37 @@
+// Creating the new archive from the response file, and the end of a complete run.
+#include "rebuild/new_archive.h"
+
+#include "driver/archive_paths.h"
+#include "driver/archiver_table.h"
+#include "driver/exit_handlers.h"
+#include "driver/fatal_error.h"
+#include "driver/names.h"
+#include "driver/path_buffer.h"
+#include "platform/platform.h"
+#include "tools/child_programs.h"
+
+namespace {
+
+PathBuffer new_archive_path;
+
+void run_pack_program() {
+  const char* program = wr_entry->pack_path.c_str();
+  const char* const argv[] = {program, wr_entry->pack_options, new_archive_path.c_str(),
+                              "@codlgen.rsp", nullptr};
+  if (run_child(program, argv) != 0) {
+    // Nothing had this name before the pack ran, so whatever it left there is its broken work.
+    platform::delete_file(new_archive_path.c_str());
+    fatal_error_with("%s failed", wr_entry->pack_program);
+  }
+}
+
+}  // namespace
+
+void create_new_archive() {
+  compose_new_archive_path(new_archive_path);
+  if (file_exists(new_archive_path.c_str())) {
+    fatal_error_with("%s already exists, aborting", new_archive_path.c_str());
+  }
+  run_pack_program();
+  normal_exit(0);
+}
