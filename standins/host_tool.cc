@@ -1,0 +1,95 @@
+#include "host_tool.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "failure.h"
+
+namespace standins {
+namespace {
+
+// What a host tool may see of the stand-in's environment: the locale (file-name encoding) and
+// the time zone (member time stamps). PATH is fixed: no tool needs to find another program.
+const char* const kept_variables[] = {"LANG", "LC_ALL", "LC_CTYPE", "TZ"};
+const char* const child_path = "PATH=/usr/bin:/bin";
+
+bool is_program(const std::filesystem::path& candidate) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(candidate, error) &&
+         access(candidate.c_str(), X_OK) == 0;
+}
+
+std::string describe_status(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+[[noreturn]] void exec_in_child(const std::filesystem::path& program, char* const argv[],
+                                char* const envp[], const std::filesystem::path& working_dir) {
+  int null_input = open("/dev/null", O_RDONLY);
+  if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0) _exit(127);
+  if (null_input != STDIN_FILENO) close(null_input);
+  if (chdir(working_dir.c_str()) != 0) _exit(127);
+  execve(program.c_str(), argv, envp);
+  _exit(127);
+}
+
+}  // namespace
+
+std::filesystem::path find_host_tool(const HostTool& tool) {
+  const char* path = std::getenv("PATH");
+  std::stringstream elements(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+  std::string element;
+  while (std::getline(elements, element, ':')) {
+    // A relative element would search the directory the archive is being unpacked into.
+    if (element.empty() || element[0] != '/') continue;
+    std::filesystem::path candidate = std::filesystem::path(element) / tool.program;
+    if (is_program(candidate)) return candidate;
+  }
+  fail(std::string("needs the Debian package ") + tool.package);
+}
+
+std::vector<std::string> host_tool_environment() {
+  std::vector<std::string> environment{child_path};
+  for (const char* name : kept_variables) {
+    const char* value = std::getenv(name);
+    if (value != nullptr) environment.push_back(std::string(name) + "=" + value);
+  }
+  return environment;
+}
+
+void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& working_dir) {
+  std::filesystem::path program = find_host_tool(tool);
+  std::vector<std::string> words{tool.program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> environment = host_tool_environment();
+
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t child = fork();
+  if (child < 0) fail(std::string("cannot start ") + tool.program);
+  if (child == 0) exec_in_child(program, argv.data(), envp.data(), working_dir);
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) fail(std::string("lost track of ") + tool.program);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail(std::string(tool.program) + " failed (" + describe_status(status) + ")");
+}
+
+}  // namespace standins

@@ -1,0 +1,42 @@
+#include "standin_main.h"
+
+#include <cstdio>
+#include <exception>
+#include <strings.h>
+
+#include "failure.h"
+
+namespace standins {
+
+bool arguments_match(const Arguments& words, const Arguments& pattern) {
+  if (words.size() != pattern.size()) return false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (pattern[i] == "*") {
+      if (words[i].empty()) return false;
+    } else if (strcasecmp(words[i].c_str(), pattern[i].c_str()) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int run_standin(const char* name, const char* usage, int argc, char** argv,
+                const std::function<bool(const Arguments&)>& work) {
+  Arguments words(argv + 1, argv + argc);
+  try {
+    if (work(words)) return exit_done;
+    std::fflush(stdout);
+    std::fputs(usage, stderr);
+    return exit_usage;
+  } catch (const Failure& failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", name, failure.message.c_str());
+    return exit_failed;
+  } catch (const std::exception& error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", name, error.what());
+    return exit_failed;
+  }
+}
+
+}  // namespace standins
