@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "codldiff/digest_command.h"
+#include "codldiff/make_command.h"
 
 namespace {
 
@@ -13,12 +14,16 @@ struct SubCommand {
 
 const SubCommand SUB_COMMANDS[] = {
     {"digest", run_digest_command},
+    {"make", run_make_command},
 };
 
 void show_usage() {
   std::fprintf(stderr,
                "usage: codldiff digest FILE...\n"
-               "  digest  print the digest of each file, one per line\n");
+               "       codldiff make OLD_DIR NEW_DIR OUT_DIR --old-tag TAG --new-tag TAG"
+               " [--describe FILE]\n"
+               "  digest  print the digest of each file, one per line\n"
+               "  make    write the update package from OLD_DIR to NEW_DIR into OUT_DIR\n");
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+#include "make_edition.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "make_names.h"
+
+namespace codldiff {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Name order with case ignored; names that differ only in case in byte order, so that every
+// run lists (and refuses) in the same order.
+bool name_less(const std::string& a, const std::string& b) {
+  int order = compare_names_ignoring_case(a, b);
+  return order != 0 ? order < 0 : a < b;
+}
+
+void check_entry(const fs::directory_entry& entry, const std::string& label, Refusals& refusals,
+                 std::vector<Member>& members) {
+  std::error_code error;
+  std::string name = entry.path().filename().string();
+  fs::file_status status = entry.symlink_status(error);
+  if (fs::is_directory(status)) {
+    refusals.add(label + ": " + name + " is a directory; an edition holds files only");
+  } else if (!fs::is_regular_file(status)) {
+    refusals.add(label + ": " + name + " is not a regular file");
+  } else if (!is_plain_dos_name(name)) {
+    refusals.add(label + ": " + name + " is not a plain 8.3 file name");
+  } else {
+    members.push_back({name, entry.path()});
+  }
+}
+
+void refuse_case_twins(const std::vector<Member>& members, const std::string& label,
+                       Refusals& refusals) {
+  for (size_t i = 1; i < members.size(); ++i)
+    if (compare_names_ignoring_case(members[i - 1].name, members[i].name) == 0)
+      refusals.add(label + ": " + members[i - 1].name + " and " + members[i].name +
+                   " differ only in case, so DOS sees one file");
+}
+
+}  // namespace
+
+Edition read_edition(const fs::path& dir, const std::string& label, Refusals& refusals) {
+  Edition edition{label, {}};
+  std::error_code error;
+  if (!fs::is_directory(dir, error)) {
+    refusals.add(label + ": " + dir.string() + " is not a directory");
+    return edition;
+  }
+  std::vector<fs::directory_entry> entries;
+  fs::directory_iterator next(dir, error);
+  for (; !error && next != fs::directory_iterator(); next.increment(error)) entries.push_back(*next);
+  if (error) refusals.add(label + ": cannot read " + dir.string() + ": " + error.message());
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return name_less(a.path().filename().string(), b.path().filename().string());
+  });
+  for (const fs::directory_entry& entry : entries)
+    check_entry(entry, label, refusals, edition.members);
+  refuse_case_twins(edition.members, label, refusals);
+  return edition;
+}
+
+const Member* find_member(const Edition& edition, const std::string& name) {
+  for (const Member& member : edition.members)
+    if (compare_names_ignoring_case(member.name, name) == 0) return &member;
+  return nullptr;
+}
+
+}  // namespace codldiff

@@ -1,0 +1,81 @@
+#include "make_plan.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "make_names.h"
+
+namespace codldiff {
+namespace {
+
+Change change_of(const Member* old_member, const Member* new_member) {
+  if (!old_member) return Change::added;
+  if (!new_member) return Change::removed;
+  return same_content(old_member->path, new_member->path) ? Change::kept : Change::changed;
+}
+
+PlanEntry entry_for(const std::string& name, const Edition& old_edition,
+                    const Edition& new_edition) {
+  const Member* old_member = find_member(old_edition, name);
+  const Member* new_member = find_member(new_edition, name);
+  if (compare_names_ignoring_case(name, NDX_FILE_NAME) == 0)
+    return {std::string(NDX_FILE_NAME), Change::changed, old_member, nullptr, ""};
+  const std::string& spelling = new_member ? new_member->name : old_member->name;
+  return {spelling, change_of(old_member, new_member), old_member, new_member, ""};
+}
+
+// Every name of either edition and codlings.ndx, once each, in name order with case ignored.
+std::vector<std::string> all_names(const Edition& old_edition, const Edition& new_edition) {
+  std::vector<std::string> names{std::string(NDX_FILE_NAME)};
+  for (const Member& member : old_edition.members) names.push_back(member.name);
+  for (const Member& member : new_edition.members) names.push_back(member.name);
+  auto less = [](const std::string& a, const std::string& b) {
+    return compare_names_ignoring_case(a, b) < 0;
+  };
+  auto same = [](const std::string& a, const std::string& b) {
+    return compare_names_ignoring_case(a, b) == 0;
+  };
+  std::stable_sort(names.begin(), names.end(), less);
+  names.erase(std::unique(names.begin(), names.end(), same), names.end());
+  return names;
+}
+
+void attach_descriptions(Plan& plan, const Descriptions& descriptions, Refusals& refusals) {
+  for (const auto& [key, description] : descriptions) {
+    auto entry = std::find_if(plan.entries.begin(), plan.entries.end(), [&](const PlanEntry& e) {
+      return description_key(e.name) == key;
+    });
+    if (entry == plan.entries.end())
+      refusals.add("descriptions: " + key + " is a member of neither edition");
+    else
+      entry->description = description;
+  }
+}
+
+}  // namespace
+
+size_t Plan::delivered_count() const {
+  return std::count_if(entries.begin(), entries.end(), [](const PlanEntry& entry) {
+    return entry.change == Change::changed || entry.change == Change::added;
+  });
+}
+
+Plan make_plan(const Edition& old_edition, const Edition& new_edition,
+               const Descriptions& descriptions, Refusals& refusals) {
+  Plan plan;
+  for (const std::string& name : all_names(old_edition, new_edition))
+    plan.entries.push_back(entry_for(name, old_edition, new_edition));
+  attach_descriptions(plan, descriptions, refusals);
+  return plan;
+}
+
+bool same_content(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::ifstream in_a(a, std::ios::binary);
+  std::ifstream in_b(b, std::ios::binary);
+  if (!in_a || !in_b) return false;
+  return std::equal(std::istreambuf_iterator<char>(in_a), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(in_b), std::istreambuf_iterator<char>());
+}
+
+}  // namespace codldiff
