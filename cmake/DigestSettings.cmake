@@ -2,9 +2,9 @@
 set(CODLGEN_DIGEST_CRC_START "0xFFFF" CACHE STRING "Start value of the CRC register (a C number)")
 set(CODLGEN_DIGEST_PERMUTATION "64201357" CACHE STRING
     "Character i of a digest is character P[i] of the formatted value (a permutation of 0-7)")
-set(CODLGEN_EXPECTED_NDX_DIGEST "00000000" CACHE STRING "Expected digest of codlings.ndx")
-set(CODLGEN_EXPECTED_OLD_DIGEST "00000000" CACHE STRING "Expected digest of codlings.old")
-set(CODLGEN_EXPECTED_NEW_DIGEST "00000000" CACHE STRING "Expected digest of codlings.new")
+set(CODLGEN_EXPECTED_NDX_DIGEST "90F9FCB8" CACHE STRING "Expected digest of codlings.ndx")
+set(CODLGEN_EXPECTED_OLD_DIGEST "006CFF57" CACHE STRING "Expected digest of codlings.old")
+set(CODLGEN_EXPECTED_NEW_DIGEST "40E2C226" CACHE STRING "Expected digest of codlings.new")
 set(CODLGEN_EDITION_DIR "" CACHE PATH
     "Optional: a directory whose index files give the three expected digests")
 
