@@ -29,7 +29,8 @@ ChildOutcome wait_for(pid_t child) {
 
 ChildOutcome run_program(const char* path, const char* const argv[]) {
   HostPath host;
-  if (!to_host_path(path, host) || !is_program_host_file(host.text)) return outcome(ChildOutcome::not_found, 0);
+  if (!to_host_path(path, host) || !is_program_host_file(host.text))
+    return outcome(ChildOutcome::not_found, 0);
   flush_out();
   pid_t child;
   // The file was there and executable: an error now means exec would not load it.

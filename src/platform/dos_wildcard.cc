@@ -15,7 +15,8 @@ bool glob_match(const char* name, const char* pattern) {
     if (*pattern == '*') {
       star = pattern++;
       star_name = name;
-    } else if (*pattern == '?' || (*pattern != '\0' && ascii_lower(*pattern) == ascii_lower(*name))) {
+    } else if (*pattern == '?' ||
+               (*pattern != '\0' && ascii_lower(*pattern) == ascii_lower(*name))) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {

@@ -38,13 +38,22 @@ struct Mode {
   bool text;
 };
 
+struct ModeName {
+  const char* text;
+  Mode mode;
+};
+
+constexpr ModeName mode_names[] = {
+    {"r", {false, true}}, {"rb", {false, false}}, {"w", {true, true}}, {"wb", {true, false}}};
+
 bool parse_mode(const char* text, Mode& mode) {
-  if (strcmp(text, "r") == 0) mode = {false, true};
-  else if (strcmp(text, "rb") == 0) mode = {false, false};
-  else if (strcmp(text, "w") == 0) mode = {true, true};
-  else if (strcmp(text, "wb") == 0) mode = {true, false};
-  else return false;
-  return true;
+  for (const ModeName& name : mode_names) {
+    if (strcmp(text, name.text) == 0) {
+      mode = name.mode;
+      return true;
+    }
+  }
+  return false;
 }
 
 // A descriptor at 0, 1 or 2 would stand in for a standard stream (when the program was started

@@ -40,10 +40,21 @@ constexpr AnyCall any(F* function) {
   return reinterpret_cast<AnyCall>(function);
 }
 
-enum CallIndex { open_call, read_call, write_call, close_call, rename_call, unlink_call,
-                 mkdir_call, rmdir_call, spawn_call, call_count };
+enum CallIndex {
+  open_call,
+  read_call,
+  write_call,
+  close_call,
+  rename_call,
+  unlink_call,
+  mkdir_call,
+  rmdir_call,
+  spawn_call,
+  call_count
+};
 
-#define SYSTEM_CALL(name, function) {name, any(function), any(function), 0, 0}
+#define SYSTEM_CALL(name, function) \
+  { name, any(function), any(function), 0, 0 }
 SystemCall calls[call_count] = {
     SYSTEM_CALL("open", &host_open),     SYSTEM_CALL("read", &::read),
     SYSTEM_CALL("write", &::write),      SYSTEM_CALL("close", &::close),

@@ -51,7 +51,8 @@ TEST_F(ChildPrograms, OutcomeTellsExitCodeAndSignal) {
 }
 
 TEST_F(ChildPrograms, ArgumentWordsArriveUnchanged) {
-  ChildOutcome outcome = run(".\\probe.bin", {"probe", "args", "words.txt", "a b", "  lead", "", "x\\y", "*.*", "$HOME"});
+  ChildOutcome outcome = run(
+      ".\\probe.bin", {"probe", "args", "words.txt", "a b", "  lead", "", "x\\y", "*.*", "$HOME"});
   ASSERT_EQ(outcome.kind, ChildOutcome::exited);
   EXPECT_EQ(outcome.code, 0);
   EXPECT_EQ(read_file("words.txt"), "a b\n  lead\n\nx\\y\n*.*\n$HOME\n");
@@ -68,7 +69,9 @@ TEST_F(ChildPrograms, ChildGetsTheEnvironment) {
 TEST_F(ChildPrograms, NotFoundAndExecRefusedAreKeptApart) {
   fs::create_directory("dir.exe");
   write_file("plain.exe", "#!/bin/sh\nexit 0\n");
-  write_executable("garbage.exe", std::string("\x7f" "ELF not really", 15));
+  write_executable("garbage.exe", std::string("\x7f"
+                                              "ELF not really",
+                                              15));
   write_executable("nointerp.exe", "#!/nonexistent/interpreter\n");
   write_executable("badinterp.exe", "#!" + (dir() / "plain.exe").string() + "\n");
   struct Case {

@@ -2,6 +2,7 @@
 // forked child in a session of its own, which has no controlling terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -81,6 +82,36 @@ TEST_F(Console, OnlyTheTwoDevicesAreKnown) {
   ASSERT_TRUE(result.exited);
   ASSERT_EQ(result.code, 0);
   EXPECT_EQ(read_file("out.txt"), "still here\n");
+}
+
+// Makes a new pseudo-terminal the controlling terminal of this session; returns its master side.
+int take_pseudo_terminal() {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+  const char* name = ptsname(master);
+  int terminal =
+      name ? open(name, O_RDWR) : -1;  // a session leader's first terminal becomes its own
+  if (terminal < 0) return -1;
+  close(terminal);
+  return master;
+}
+
+TEST_F(Console, ConWithTerminalIsTheTerminal) {
+  auto result = run_forked([] {
+    int master = take_pseudo_terminal();
+    if (master < 0) return 10;
+    if (!redirect_to("out.txt", false)) return 11;
+    if (!platform::reopen_stdout("CON")) return 12;
+    platform::print_out("on the terminal\n");
+    platform::flush_out();
+    char seen[64];
+    ssize_t got = read(master, seen, sizeof seen);
+    // The terminal turns the line feed into CR LF on its way out.
+    return got > 0 && std::string(seen, static_cast<size_t>(got)) == "on the terminal\r\n" ? 0 : 13;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(read_file("out.txt"), "");
 }
 
 // The layer's own descriptors, the kept original standard output among them, stay out of children.

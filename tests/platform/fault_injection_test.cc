@@ -70,9 +70,9 @@ TEST_F(FaultInjection, OnlyTheNthCallOfTheOperationFails) {
     const char* op;
     std::function<bool()> use;
   } cases[] = {
-      {"open", open_once},     {"read", read_once},     {"write", write_once},
-      {"close", close_once},   {"rename", rename_once}, {"unlink", unlink_once},
-      {"mkdir", mkdir_once},   {"rmdir", rmdir_once},   {"spawn", spawn_once},
+      {"open", open_once},   {"read", read_once},     {"write", write_once},
+      {"close", close_once}, {"rename", rename_once}, {"unlink", unlink_once},
+      {"mkdir", mkdir_once}, {"rmdir", rmdir_once},   {"spawn", spawn_once},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(platform::testing::fail_call(c.op, 2, EIO)) << c.op;

@@ -1,3 +1,5 @@
+#include "support/files.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 
 #include "in_temp_dir.h"
 #include "platform/platform.h"
-#include "support/files.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ TEST_F(Entries, ExistenceCountsEveryKindOfEntry) {
   write_file("File.txt", "x");
   fs::create_directory("Dir");
   fs::create_symlink("nowhere", "Dangling");
-  for (const char* name : {"file.txt", "DIR", "dangling"}) EXPECT_TRUE(platform::entry_exists(name)) << name;
+  for (const char* name : {"file.txt", "DIR", "dangling"})
+    EXPECT_TRUE(platform::entry_exists(name)) << name;
   EXPECT_FALSE(platform::entry_exists("missing"));
   EXPECT_FALSE(platform::entry_exists("C:\\file.txt"));
 }
@@ -100,7 +102,8 @@ TEST_F(DeleteMatching, AllPatternRemovesFilesAndLinksOnly) {
 }
 
 TEST_F(DeleteMatching, OtherPatternsMatchWithoutRegardToCase) {
-  for (const char* name : {"a.TXT", "b.txt", "c.txt.bak", "d.doc", "txt"}) write_file(fs::path("w") / name, "");
+  for (const char* name : {"a.TXT", "b.txt", "c.txt.bak", "d.doc", "txt"})
+    write_file(fs::path("w") / name, "");
   platform::delete_matching_files("w", "*.txt");
   EXPECT_EQ(list_directory("w"), (std::vector<std::string>{"c.txt.bak", "d.doc", "txt"}));
   platform::delete_matching_files("w", "?.*");

@@ -35,7 +35,7 @@ TEST_F(PathResolution, RelativePathsTakeTheSpellingOnDisk) {
       {"sub\\data.txt", "Sub/Data.TXT"},
       {"SUB/DATA.TXT", "Sub/Data.TXT"},
       {"sub\\/\\data.txt", "Sub/Data.TXT"},
-      {"case\\abc", "case/abc"},        // an exact match wins over an earlier spelling
+      {"case\\abc", "case/abc"},  // an exact match wins over an earlier spelling
       {"case\\Abc", "case/Abc"},
       {"case\\ABC", "case/Abc"},        // otherwise the first match in byte order
       {"sub\\NEW.TXT", "Sub/NEW.TXT"},  // a missing final component as spelled
@@ -57,7 +57,8 @@ TEST_F(PathResolution, LeadingSeparatorIsTheRoot) {
 }
 
 TEST_F(PathResolution, DrivePrefixNamesNothing) {
-  for (const char* dos : {"C:\\sub\\data.txt", "c:sub", "Z:"}) EXPECT_EQ(resolve(dos), "(none)") << dos;
+  for (const char* dos : {"C:\\sub\\data.txt", "c:sub", "Z:"})
+    EXPECT_EQ(resolve(dos), "(none)") << dos;
 }
 
 TEST_F(PathResolution, ResultThatDoesNotFitIsRefused) {
@@ -71,8 +72,8 @@ TEST(AbsolutePath, RootOrDriveOnly) {
   struct Case {
     const char* dos;
     bool absolute;
-  } cases[] = {{"\\x", true}, {"/x", true}, {"C:x", true}, {"c:\\x", true},
-               {"x\\y", false}, {"..\\x", false}, {"", false}, {"1:x", false}};
+  } cases[] = {{"\\x", true},   {"/x", true},     {"C:x", true}, {"c:\\x", true},
+               {"x\\y", false}, {"..\\x", false}, {"", false},   {"1:x", false}};
   for (const Case& c : cases) EXPECT_EQ(platform::is_absolute_path(c.dos), c.absolute) << c.dos;
 }
 

@@ -27,8 +27,11 @@ struct Piece {
 
 std::ostream& operator<<(std::ostream& out, const Piece& piece) {
   std::string shown;
-  for (char c : piece.text) shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n")
-                                               : c == '\x1a' ? std::string("^Z") : std::string(1, c);
+  for (char c : piece.text)
+    shown += c == '\r'     ? std::string("\\r")
+             : c == '\n'   ? std::string("\\n")
+             : c == '\x1a' ? std::string("^Z")
+                           : std::string(1, c);
   return out << "{\"" << shown << "\", " << (piece.at_end ? "end" : "more") << "}";
 }
 
@@ -57,11 +60,29 @@ TEST_F(Streams, ReadLineFollowsTheTextModeRules) {
   } cases[] = {
       {"lines", "ab\r\ncd\r\n", "r", 80, {{"ab\n", false}, {"cd\n", false}, {"", true}}},
       {"every CR dropped", "a\r\rb\rc\n", "r", 80, {{"abc\n", false}, {"", true}}},
-      {"unterminated last line", "ab\nlast", "r", 80, {{"ab\n", false}, {"last", true}, {"", true}}},
-      {"0x1A ends the data", "ab\x1a" "cd\n", "r", 80, {{"ab", true}, {"", true}}},
-      {"0x1A after a line", "ab\n\x1a" "cd\n", "r", 80, {{"ab\n", false}, {"", true}}},
+      {"unterminated last line",
+       "ab\nlast",
+       "r",
+       80,
+       {{"ab\n", false}, {"last", true}, {"", true}}},
+      {"0x1A ends the data",
+       "ab\x1a"
+       "cd\n",
+       "r",
+       80,
+       {{"ab", true}, {"", true}}},
+      {"0x1A after a line",
+       "ab\n\x1a"
+       "cd\n",
+       "r",
+       80,
+       {{"ab\n", false}, {"", true}}},
       {"empty file", "", "r", 80, {{"", true}}},
-      {"cut to capacity", "abcdef\n", "r", 4, {{"abc", false}, {"def", false}, {"\n", false}, {"", true}}},
+      {"cut to capacity",
+       "abcdef\n",
+       "r",
+       4,
+       {{"abc", false}, {"def", false}, {"\n", false}, {"", true}}},
       {"full piece at the last byte", "abc", "r", 4, {{"abc", false}, {"", true}}},
       {"untranslated", "a\r\n\x1a\n", "rb", 80, {{"a\r\n", false}, {"\x1a\n", false}, {"", true}}},
   };
@@ -91,9 +112,12 @@ TEST_F(Streams, EmptyReadStoresNothing) {
 }
 
 TEST_F(Streams, ReadBytesTranslatesOnlyInTextMode) {
-  const std::string content = "a\r\nb\x1a" "c";
+  const std::string content =
+      "a\r\nb\x1a"
+      "c";
   write_file("data.bin", content);
-  for (const auto& [mode, expected] : {std::pair<const char*, std::string>{"r", "a\nb"}, {"rb", content}}) {
+  for (const auto& [mode, expected] :
+       {std::pair<const char*, std::string>{"r", "a\nb"}, {"rb", content}}) {
     platform::Stream* stream = platform::open_stream("data.bin", mode);
     ASSERT_NE(stream, nullptr);
     char buffer[32];
@@ -142,10 +166,12 @@ TEST_F(Streams, WriteErrorShowsAtTheLatestAtClose) {
 TEST_F(Streams, OpeningFails) {
   fs::create_directory("Dir");
   write_file("file.txt", "");
-  for (const char* mode : {"r", "rb", "w", "wb"}) EXPECT_EQ(platform::open_stream("dir", mode), nullptr) << mode;
+  for (const char* mode : {"r", "rb", "w", "wb"})
+    EXPECT_EQ(platform::open_stream("dir", mode), nullptr) << mode;
   EXPECT_EQ(platform::open_stream("missing.txt", "r"), nullptr);
   EXPECT_EQ(platform::open_stream("C:file.txt", "r"), nullptr);
-  for (const char* mode : {"a", "r+", "", "rw"}) EXPECT_EQ(platform::open_stream("file.txt", mode), nullptr) << mode;
+  for (const char* mode : {"a", "r+", "", "rw"})
+    EXPECT_EQ(platform::open_stream("file.txt", mode), nullptr) << mode;
 }
 
 TEST_F(Streams, SeekReturnsToAnOffsetAndClearsTheEnd) {
@@ -190,17 +216,20 @@ TEST_F(Streams, ReopenSwitchesFileAndModeAndAFailureBreaksReads) {
 // The descriptors this process has open, from /proc.
 std::set<int> open_descriptors() {
   std::set<int> fds;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) fds.insert(std::stoi(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+    fds.insert(std::stoi(entry.path().filename()));
   return fds;
 }
 
 TEST_F(Streams, EveryStreamIsCloseOnExecAndCloseAllSparesTheStandardOnes) {
   write_file("a.txt", "");
   std::set<int> before = open_descriptors();
-  platform::Stream* streams[] = {platform::open_stream("a.txt", "r"), platform::open_stream("b.txt", "w")};
+  platform::Stream* streams[] = {platform::open_stream("a.txt", "r"),
+                                 platform::open_stream("b.txt", "w")};
   for (platform::Stream* stream : streams) ASSERT_NE(stream, nullptr);
   std::set<int> added;
-  for (int fd : open_descriptors()) if (!before.count(fd)) added.insert(fd);
+  for (int fd : open_descriptors())
+    if (!before.count(fd)) added.insert(fd);
   for (int fd : added) EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << fd;
 
   EXPECT_EQ(platform::close_all_streams(), 2);
