@@ -1,0 +1,321 @@
+// The Win32 platform layer: text mode, files, renames, emptying a directory, devices, exit and
+// child programs, each in a fresh temporary directory that is current while the test runs.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/test_support.h"
+
+using namespace testsupport;
+
+namespace {
+
+const std::string probe = PLATFORM_PROBE_BINARY;
+
+class PlatformTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    GetCurrentDirectoryA(sizeof previous_dir, previous_dir);
+    ASSERT_TRUE(SetCurrentDirectoryA(temp_dir.path().string().c_str()));
+  }
+  void TearDown() override {
+    platform::close_all_streams();
+    SetCurrentDirectoryA(previous_dir);
+  }
+
+  std::string read_all_lines(platform::Stream* stream) {
+    std::string lines;
+    char line[80];
+    while (!platform::at_end(stream) && !platform::has_error(stream)) {
+      size_t stored = platform::read_line(stream, line, sizeof line);
+      if (stored > 0) lines += "<" + std::string(line, stored) + ">";
+    }
+    return lines;
+  }
+
+  char previous_dir[MAX_PATH];
+};
+
+TEST_F(PlatformTest, TextModeReadDropsCarriageReturnsAndEndsAtControlZ) {
+  write_file("index.txt", std::string("one\r\ntw\ro\r\nlast") + '\x1A' + "after\n");
+  platform::Stream* stream = platform::open_stream("index.txt", "r");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(read_all_lines(stream), "<one\n><two\n><last>");
+  EXPECT_TRUE(platform::at_end(stream));
+  EXPECT_FALSE(platform::has_error(stream));
+  // The 0x1A stays the end for every later read.
+  char line[80];
+  platform::clear_indicators(stream);
+  EXPECT_EQ(platform::read_line(stream, line, sizeof line), 0u);
+  EXPECT_TRUE(platform::at_end(stream));
+}
+
+TEST_F(PlatformTest, ReadThatStopsAfterALineFeedOrAFullBufferLeavesTheEndUnmarked) {
+  write_file("lines.txt", "abcdef\n");
+  platform::Stream* stream = platform::open_stream("lines.txt", "r");
+  ASSERT_NE(stream, nullptr);
+  char piece[4];
+  EXPECT_EQ(platform::read_line(stream, piece, sizeof piece), 3u);
+  EXPECT_STREQ(piece, "abc");
+  EXPECT_EQ(platform::read_line(stream, piece, sizeof piece), 3u);
+  EXPECT_EQ(platform::read_line(stream, piece, sizeof piece), 1u);
+  EXPECT_STREQ(piece, "\n");
+  EXPECT_FALSE(platform::at_end(stream));
+  std::memcpy(piece, "xyz", 4);
+  EXPECT_EQ(platform::read_line(stream, piece, sizeof piece), 0u);
+  EXPECT_STREQ(piece, "xyz") << "a read that meets the end stores nothing";
+  EXPECT_TRUE(platform::at_end(stream));
+}
+
+TEST_F(PlatformTest, WritesTranslateLineFeedsOnlyInTextMode) {
+  struct Case {
+    const char* mode;
+    const char* expected;
+  } cases[] = {{"w", "a\r\nb\r\n\r\nc"}, {"wb", "a\nb\n\nc"}};
+  for (const Case& c : cases) {
+    platform::Stream* stream = platform::open_stream("out.txt", c.mode);
+    ASSERT_NE(stream, nullptr) << c.mode;
+    EXPECT_TRUE(platform::write_text(stream, "a\nb\n"));
+    EXPECT_TRUE(platform::write_text(stream, "\nc"));
+    EXPECT_TRUE(platform::close_stream(stream));
+    EXPECT_EQ(read_file(temp_dir / "out.txt"), c.expected) << c.mode;
+  }
+}
+
+TEST_F(PlatformTest, LargeTextWriteKeepsEveryByte) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+  platform::Stream* stream = platform::open_stream("big.txt", "w");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_TRUE(platform::write_text(stream, text.c_str()));
+  EXPECT_TRUE(platform::close_stream(stream));
+  std::string expected;
+  for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(read_file(temp_dir / "big.txt"), expected);
+}
+
+TEST_F(PlatformTest, ReopenUntranslatedFromTheStartReadsTheBytesAsStored) {
+  const std::string content("ab\r\ncd\x1A" "ef", 9);
+  write_file("index.txt", content);
+  platform::Stream* stream = platform::open_stream("index.txt", "r");
+  ASSERT_NE(stream, nullptr);
+  read_all_lines(stream);
+  ASSERT_TRUE(platform::reopen_stream(stream, "index.txt", "rb"));
+  ASSERT_TRUE(platform::seek_to(stream, 0));
+  platform::clear_indicators(stream);
+  char buffer[32] = {};
+  EXPECT_EQ(platform::read_bytes(stream, buffer, 2), 2u);
+  EXPECT_EQ(platform::file_length(stream), 9) << "the length leaves the position alone";
+  EXPECT_EQ(platform::read_bytes(stream, buffer + 2, sizeof buffer - 2), 7u);
+  EXPECT_EQ(std::string(buffer, 9), content);
+  EXPECT_TRUE(platform::at_end(stream));
+}
+
+TEST_F(PlatformTest, FailedReopenKeepsTheStreamButEveryReadFails) {
+  write_file("index.txt", "line\n");
+  platform::Stream* stream = platform::open_stream("index.txt", "r");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_FALSE(platform::reopen_stream(stream, "missing.txt", "rb"));
+  char buffer[8];
+  EXPECT_EQ(platform::read_bytes(stream, buffer, sizeof buffer), 0u);
+  EXPECT_TRUE(platform::has_error(stream));
+  EXPECT_EQ(platform::file_length(stream), -1);
+  EXPECT_EQ(platform::close_all_streams(), 1) << "it stays registered";
+}
+
+TEST_F(PlatformTest, OpenRefusesDirectoriesMissingFilesAndUnknownModes) {
+  CreateDirectoryA("sub", nullptr);
+  write_file("file.txt", "x");
+  struct Case {
+    const char* path;
+    const char* mode;
+  } cases[] = {{"sub", "r"}, {"sub", "rb"}, {"sub", "w"}, {"missing.txt", "r"}, {"file.txt", "a"},
+               {"file.txt", "r+"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::open_stream(c.path, c.mode), nullptr) << c.path << " " << c.mode;
+  }
+}
+
+TEST_F(PlatformTest, CloseAllClosesOnlyTheLayersOwnStreams) {
+  write_file("a.txt", "a");
+  ASSERT_NE(platform::open_stream("a.txt", "r"), nullptr);
+  ASSERT_NE(platform::open_stream("b.txt", "w"), nullptr);
+  ASSERT_NE(platform::open_stream("a.txt", "rb"), nullptr);
+  EXPECT_EQ(platform::close_all_streams(), 3);
+  EXPECT_EQ(platform::close_all_streams(), 0);
+  // Files closed: they can be deleted now, and standard output still works.
+  EXPECT_TRUE(platform::delete_file("a.txt"));
+  EXPECT_TRUE(platform::delete_file("b.txt"));
+  platform::print_out("%s", "");
+  platform::flush_out();
+}
+
+TEST_F(PlatformTest, DosPathsReachTheFileSystemAsComposed) {
+  ASSERT_TRUE(platform::make_directory("Sub"));
+  write_file(temp_dir / "Sub" / "Member.Txt", "m");
+  for (const char* path : {"Sub\\Member.Txt", "SUB\\MEMBER.TXT", "sub/member.txt", ".\\SUB\\..\\Sub\\member.txt"}) {
+    EXPECT_TRUE(platform::entry_exists(path)) << path;
+    EXPECT_TRUE(platform::is_program_file(path)) << path;
+  }
+  EXPECT_TRUE(platform::entry_exists("SUB"));
+  EXPECT_FALSE(platform::is_program_file("SUB")) << "a directory is no program";
+  EXPECT_FALSE(platform::entry_exists("Sub\\nothing"));
+  std::string drive_path = temp_dir.path().string() + "\\SUB\\MEMBER.TXT";
+  EXPECT_TRUE(platform::entry_exists(drive_path.c_str()));
+  EXPECT_TRUE(platform::change_directory("SUB"));
+  EXPECT_TRUE(platform::entry_exists("member.txt"));
+  EXPECT_TRUE(platform::change_directory(".."));
+  EXPECT_FALSE(platform::remove_directory("SUB")) << "not empty";
+}
+
+TEST_F(PlatformTest, ResolvePathChecksTheLengthOnly) {
+  char host[8];
+  EXPECT_TRUE(platform::resolve_path("C:\\A/b", host, sizeof host));
+  EXPECT_STREQ(host, "C:\\A/b");
+  EXPECT_TRUE(platform::resolve_path("1234567", host, sizeof host));
+  EXPECT_FALSE(platform::resolve_path("12345678", host, sizeof host));
+  EXPECT_EQ(platform::path_list_separator(), ';');
+}
+
+TEST(PathTest, AbsolutePathsStartAtTheRootOrADrive) {
+  struct Case {
+    const char* path;
+    bool absolute;
+  } cases[] = {{"\\dir", true}, {"/dir", true}, {"C:\\dir", true}, {"c:dir", true},
+               {"dir\\x", false}, {"..\\x", false}, {"1:\\x", false}, {"", false}};
+  for (const Case& c : cases) EXPECT_EQ(platform::is_absolute_path(c.path), c.absolute) << c.path;
+}
+
+TEST_F(PlatformTest, RenameNoReplaceLeavesAnExistingTargetAlone) {
+  write_file("from.txt", "new");
+  write_file("to.txt", "old");
+  EXPECT_FALSE(platform::rename_no_replace("from.txt", "to.txt"));
+  EXPECT_EQ(read_file(temp_dir / "to.txt"), "old");
+  EXPECT_EQ(read_file(temp_dir / "from.txt"), "new");
+  EXPECT_TRUE(platform::rename_replace("from.txt", "to.txt"));
+  EXPECT_EQ(read_file(temp_dir / "to.txt"), "new");
+  EXPECT_FALSE(platform::entry_exists("from.txt"));
+  CreateDirectoryA("work", nullptr);
+  write_file(temp_dir / "work" / "$$$.$$$", "rebuilt");
+  EXPECT_TRUE(platform::rename_no_replace("work\\$$$.$$$", "member.txt"));
+  EXPECT_EQ(read_file(temp_dir / "member.txt"), "rebuilt");
+}
+
+TEST_F(PlatformTest, DeleteMatchingFilesKeepsHiddenSystemFilesAndDirectories) {
+  CreateDirectoryA("work", nullptr);
+  for (const char* name : {"a.txt", "NOPOINT", "b.c", "hidden.txt", "system.txt"}) {
+    write_file(temp_dir / "work" / name, "x");
+  }
+  CreateDirectoryA("work\\subdir", nullptr);
+  write_file(temp_dir / "work" / "subdir" / "inner.txt", "x");
+  SetFileAttributesA("work\\hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+  SetFileAttributesA("work\\system.txt", FILE_ATTRIBUTE_SYSTEM);
+  platform::delete_matching_files("work", "*.*");
+  EXPECT_EQ(list_directory(temp_dir / "work"),
+            (std::vector<std::string>{"hidden.txt", "subdir", "system.txt"}));
+  EXPECT_EQ(list_directory(temp_dir / "work" / "subdir"), std::vector<std::string>{"inner.txt"});
+  char current[MAX_PATH];
+  GetCurrentDirectoryA(sizeof current, current);
+  EXPECT_EQ(std::filesystem::path(current), temp_dir.path());
+}
+
+TEST_F(PlatformTest, DeleteMatchingFilesTakesADirectoryWithATrailingSeparator) {
+  CreateDirectoryA("work", nullptr);
+  write_file(temp_dir / "work" / "a.txt", "x");
+  write_file(temp_dir / "work" / "b.dat", "x");
+  platform::delete_matching_files("work\\", "*.TXT");
+  EXPECT_EQ(list_directory(temp_dir / "work"), std::vector<std::string>{"b.dat"});
+}
+
+// ---- child programs ----------------------------------------------------------------------
+
+std::string echo_words(const std::vector<const char*>& words) {
+  std::vector<const char*> argv = {"platform_probe.exe", "echo", "words.txt"};
+  argv.insert(argv.end(), words.begin(), words.end());
+  argv.push_back(nullptr);
+  platform::ChildOutcome outcome = platform::run_program(probe.c_str(), argv.data());
+  EXPECT_EQ(outcome.kind, platform::ChildOutcome::exited);
+  EXPECT_EQ(outcome.code, 0);
+  return read_file("words.txt");
+}
+
+TEST_F(PlatformTest, EveryArgumentWordArrivesAsOneWord) {
+  std::vector<const char*> words = {"plain", "two words", "", "tab\there", "quote\"inside",
+                                    "\"", "C:\\dir with blank\\", "back\\\\\"slash", "\\\\",
+                                    "..\\MENDO.EXE", "$$$.$$$", "@codlgen.rsp", "a -!@ -e"};
+  std::string expected;
+  for (const char* word : words) expected += "[" + std::string(word) + "]\n";
+  EXPECT_EQ(echo_words(words), expected);
+}
+
+TEST_F(PlatformTest, ChildStatusesKeepNotFoundApartFromARefusedStart) {
+  CreateDirectoryA("DIR.EXE", nullptr);
+  write_file("TEXT.EXE", "this is no program\r\n");
+  const char* const argv[] = {"X.EXE", nullptr};
+  EXPECT_EQ(platform::run_program("MISSING.EXE", argv).kind, platform::ChildOutcome::not_found);
+  EXPECT_EQ(platform::run_program("NODIR\\X.EXE", argv).kind, platform::ChildOutcome::not_found);
+  EXPECT_EQ(platform::run_program("DIR.EXE", argv).kind, platform::ChildOutcome::not_found);
+  EXPECT_EQ(platform::run_program("TEXT.EXE", argv).kind, platform::ChildOutcome::exec_refused);
+}
+
+TEST_F(PlatformTest, ExitCodesAndAbnormalEndsAreTold) {
+  struct Case {
+    const char* code;
+    platform::ChildOutcome::Kind kind;
+    int value;
+  } cases[] = {{"0", platform::ChildOutcome::exited, 0},
+               {"7", platform::ChildOutcome::exited, 7},
+               {"255", platform::ChildOutcome::exited, 255},
+               {"256", platform::ChildOutcome::exited, 255},
+               {"0xC0000005", platform::ChildOutcome::signalled, 11},
+               {"0xC000013A", platform::ChildOutcome::signalled, 2}};
+  for (const Case& c : cases) {
+    const char* const argv[] = {"platform_probe.exe", "exit", c.code, nullptr};
+    platform::ChildOutcome outcome = platform::run_program(probe.c_str(), argv);
+    EXPECT_EQ(outcome.kind, c.kind) << c.code;
+    EXPECT_EQ(outcome.code, c.value) << c.code;
+  }
+}
+
+TEST_F(PlatformTest, ChildRunsInTheCurrentDirectoryWithTheEnvironment) {
+  ASSERT_TRUE(platform::make_directory("work"));
+  ASSERT_TRUE(platform::change_directory("work"));
+  const char* const argv[] = {"platform_probe.exe", "echo", "..\\from-work.txt", "w", nullptr};
+  EXPECT_EQ(platform::run_program(probe.c_str(), argv).kind, platform::ChildOutcome::exited);
+  ASSERT_TRUE(platform::change_directory(".."));
+  EXPECT_EQ(read_file(temp_dir / "from-work.txt"), "[w]\n");
+  EXPECT_NE(platform::get_env("PATH"), nullptr);
+  EXPECT_EQ(platform::get_env("CODLGEN_SURELY_UNSET_VARIABLE"), nullptr);
+}
+
+// ---- standard output, devices and exit, in a process of their own ------------------------
+
+TEST_F(PlatformTest, NulDiscardsParentAndChildOutputAndConGivesBackTheStartingOutput) {
+  RunResult result = run_program(probe, {"devices", probe});
+  ASSERT_TRUE(result.exited()) << describe(result);
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_EQ(result.out, "parent before\nchild before\nparent after\nchild after\n");
+  EXPECT_EQ(result.err, "error while on NUL\n");
+}
+
+TEST_F(PlatformTest, ExitRunsHandlersLastFirstClosesStreamsAndKeepsTheLowByte) {
+  RunResult result = run_program(probe, {"exit-handlers", (temp_dir / "open.txt").string()});
+  ASSERT_TRUE(result.exited()) << describe(result);
+  EXPECT_EQ(result.exit_code, 255);
+  EXPECT_EQ(result.out, "second registered\nfirst registered\n");
+  EXPECT_EQ(read_file(temp_dir / "open.txt"), "left open\r\n");
+}
+
+TEST(ExitRegistryTest, RefusesTheThirtyThirdHandler) {
+  // In this process the registry is otherwise unused; the handlers never run, since the test
+  // program does not end through exit_process.
+  static auto nothing = [] {};
+  for (int i = 0; i < 32; ++i) ASSERT_EQ(platform::register_exit_handler(nothing), 0) << i;
+  EXPECT_NE(platform::register_exit_handler(nothing), 0);
+}
+
+}  // namespace
