@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 DEBIAN_PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev \
                   lhasa jlha-utils arj zip unzip xdelta3
 
-.PHONY: all deps build test demo clean
+.PHONY: all deps build test demo clean windows
 
 all: build
 
@@ -26,3 +26,14 @@ demo: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The native Windows build (mingw-w64) and its tests under wine, in a build directory of its own.
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_PACKAGES = cmake make googletest g++-mingw-w64-x86-64-posix wine wine64
+
+windows:
+	@scripts/install-debian-packages $(WINDOWS_PACKAGES)
+	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+	      -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure -j $(JOBS)
