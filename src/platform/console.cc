@@ -33,8 +33,10 @@ int open_device(const char* device) {
   return fcntl(original_stdout, F_DUPFD_CLOEXEC, 3);
 }
 
-// Puts fd in the place of standard output; dup2 leaves descriptor 1 inheritable.
+// Puts fd in the place of standard output; dup2 leaves descriptor 1 inheritable. When the
+// program was started without a standard output, the device may have landed on 1 already.
 bool move_to_stdout(int fd) {
+  if (fd == STDOUT_FILENO) return fcntl(fd, F_SETFD, 0) == 0;
   int result;
   do {
     result = dup2(fd, STDOUT_FILENO);

@@ -84,6 +84,18 @@ TEST_F(Console, OnlyTheTwoDevicesAreKnown) {
   EXPECT_EQ(read_file("out.txt"), "still here\n");
 }
 
+// Without a standard output at the start, the device opened for "NUL" lands on descriptor 1 and
+// must stay there, inheritable.
+TEST_F(Console, NulWhenStartedWithoutStandardOutput) {
+  auto result = run_forked([] {
+    close(1);
+    if (!platform::reopen_stdout("NUL") || fcntl(1, F_GETFD) != 0) return 10;
+    return run_probe("out", "discarded");
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
+}
+
 // Makes a new pseudo-terminal the controlling terminal of this session; returns its master side.
 int take_pseudo_terminal() {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
