@@ -1,0 +1,170 @@
+// The package that codldiff make writes: the three index files byte for byte, the deltas that
+// rebuild the changed members, the added members whole, and what it prints.
+#include <gtest/gtest.h>
+
+#include "codldiff/make_fixture.h"
+
+namespace codldiff_test {
+namespace {
+
+using testsupport::describe;
+using testsupport::read_file;
+
+// Bytes that run past the 32,768 of one read, with a change near the end.
+std::string big_content(char mark) {
+  std::string text;
+  for (int i = 0; text.size() < 40000; ++i) text += "line " + std::to_string(i) + "\n";
+  text[39990] = mark;
+  return text;
+}
+
+const std::string LONG_DESCRIPTION =
+    "Kept as it was, word for word, in every edition since the first one of all";
+
+// A changed, a changed long, a kept, a kept respelled, an added and a removed member, and the
+// old edition's own index.
+class PackageTest : public MakeTest {
+ protected:
+  void SetUp() override {
+    MakeTest::SetUp();
+    put_old("A.TXT", "alpha\n");
+    put_new("A.TXT", "alpha two\n");
+    put_old("Big.dat", big_content('a'));
+    put_new("Big.dat", big_content('b'));
+    put_old("Keep.txt", "same\n");
+    put_new("Keep.txt", "same\n");
+    put_old("Case.txt", "case\n");
+    put_new("CASE.TXT", "case\n");
+    put_new("new.txt", "new\n");
+    put_old("old.doc", "gone\n");
+    put_old("CODLINGS.NDX", "* CODLINGS.NDX\n");
+    testsupport::write_file(temp_dir / "descriptions",
+                            "a.txt  First letter\nkeep.txt " + LONG_DESCRIPTION +
+                                "\nOLD.DOC\tGone now\n");
+  }
+
+  std::string old_digest(const std::string& name) { return digest(old_dir() / name); }
+  std::string new_digest(const std::string& name) { return digest(new_dir() / name); }
+};
+
+TEST_F(PackageTest, WritesTheIndexFilesLineForLine) {
+  auto result = make({"--describe", "descriptions"});
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+
+  EXPECT_EQ(read_file(out_dir() / "codlings.ndx"),
+            "* A.TXT        First letter\n"
+            "* Big.dat     \n"
+            "  CASE.TXT    \n"
+            "* codlings.ndx\n"
+            "  Keep.txt     Kept as it was, word for word, in every edition since the first\n"
+            "+ new.txt     \n"
+            "- old.doc      Gone now\n");
+  std::string ndx_digest = digest(out_dir() / "codlings.ndx");
+  ASSERT_EQ(ndx_digest.size(), 8u);
+  EXPECT_EQ(read_file(out_dir() / "codlings.old"),
+            "9612\n"
+            "A.TXT        " + old_digest("A.TXT") + "\n"
+            "Big.dat      " + old_digest("Big.dat") + "\n"
+            "Case.txt     " + old_digest("Case.txt") + "\n"
+            "CODLINGS.NDX " + old_digest("CODLINGS.NDX") + "\n"
+            "Keep.txt     " + old_digest("Keep.txt") + "\n"
+            "old.doc      " + old_digest("old.doc") + "\n");
+  EXPECT_EQ(read_file(out_dir() / "codlings.new"),
+            "9701\n"
+            "A.TXT        " + new_digest("A.TXT") + "\n"
+            "Big.dat      " + new_digest("Big.dat") + "\n"
+            "codlings.ndx " + ndx_digest + "\n"
+            "new.txt      " + new_digest("new.txt") + "\n");
+
+  std::string old_index = digest(out_dir() / "codlings.old");
+  std::string new_index = digest(out_dir() / "codlings.new");
+  EXPECT_EQ(result.out,
+            "Package in out: 3 changed (codlings.ndx included), 1 added, 1 removed, 2 kept\n"
+            "codlings.ndx " + ndx_digest + "\ncodlings.old " + old_index +
+                "\ncodlings.new " + new_index +
+                "\nBuild codlgen for this package, in its source directory:\n"
+                "cmake -S . -B build -DCODLGEN_DIGEST_CRC_START=0xFFFF "
+                "-DCODLGEN_DIGEST_PERMUTATION=64201357 -DCODLGEN_EXPECTED_NDX_DIGEST=" + ndx_digest +
+                " -DCODLGEN_EXPECTED_OLD_DIGEST=" + old_index +
+                " -DCODLGEN_EXPECTED_NEW_DIGEST=" + new_index +
+                " -DCODLGEN_EDITION_DIR=\n"
+                "cmake --build build --target codlgen\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(PackageTest, DeltasRebuildTheChangedMembersAndAddedOnesComeWhole) {
+  auto result = make();
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+  auto package = contents(out_dir());
+  std::vector<std::string> names;
+  for (const auto& [name, content] : package) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "Big.dat", "codlings.ndx", "codlings.new",
+                                             "codlings.old", "new.txt"}));
+  EXPECT_EQ(package["new.txt"], "new\n");
+
+  fs::path xdelta3 = find_on_path("xdelta3");
+  ASSERT_FALSE(xdelta3.empty()) << "xdelta3 (Debian package xdelta3) is needed";
+  for (const std::string name : {"A.TXT", "Big.dat"}) {
+    EXPECT_NE(package[name], read_file(new_dir() / name)) << name << " should be a delta";
+    fs::path rebuilt = temp_dir / ("rebuilt-" + name);
+    auto applied = testsupport::run_program(
+        xdelta3, {"-d", "-s", (old_dir() / name).string(), (out_dir() / name).string(),
+                  rebuilt.string()});
+    ASSERT_EQ(applied.exit_code, 0) << describe(applied);
+    EXPECT_EQ(read_file(rebuilt), read_file(new_dir() / name)) << name;
+  }
+}
+
+// xdelta3 takes options from XDELTA, and a child could read the producer's standard input; the
+// package must be the same bytes whatever the caller's environment and input hold.
+TEST_F(PackageTest, GivesTheSameBytesWhateverTheEnvironmentHolds) {
+  ASSERT_EQ(make().exit_code, 0);
+  auto first = contents(out_dir());
+  fs::remove_all(out_dir());
+  auto again = make({}, {{"XDELTA", "--bogus -S djw"}});
+  ASSERT_EQ(again.exit_code, 0) << describe(again);
+  EXPECT_EQ(contents(out_dir()), first);
+}
+
+TEST_F(MakeTest, EmptyEditionsStillCarryTheIndex) {
+  auto result = make();
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_EQ(read_file(out_dir() / "codlings.ndx"), "* codlings.ndx\n");
+  EXPECT_EQ(read_file(out_dir() / "codlings.old"), "9612\n");
+  EXPECT_EQ(read_file(out_dir() / "codlings.new"),
+            "9701\ncodlings.ndx " + digest(out_dir() / "codlings.ndx") + "\n");
+}
+
+// The delta program is found along PATH, gets its words straight (no shell), and reads nothing
+// from the producer's own standard input.
+TEST_F(MakeTest, RunsXdelta3WithItsWordsAndNoInput) {
+  put_old("A.TXT", "alpha\n");
+  put_new("A.TXT", "alpha two\n");
+  fs::path bin = temp_dir / "bin";
+  fs::create_directory(bin);
+  testsupport::install_fake_program(bin, "xdelta3");
+  fs::path log = temp_dir / "fake.log";
+  testsupport::RunOptions options;
+  options.working_dir = temp_dir.path();
+  options.environment = {{"PATH", bin.string()},
+                         {"FAKE_PROGRAM_LOG", log.string()},
+                         {"FAKE_SCRIPT", "cat;create {8} made by the fake"}};
+  options.stdin_text = "input that is not for the child\n";
+  auto result = testsupport::run_program(
+      codldiff_binary(), {"make", "old", "new", "out", "--old-tag", "1", "--new-tag", "2"}, options);
+
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_EQ(result.out.find("input that is not"), std::string::npos) << result.out;
+  EXPECT_EQ(read_file(out_dir() / "A.TXT"), "made by the fake");
+  auto runs = testsupport::read_fake_log(log);
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_EQ(runs[0].argv.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin(), runs[0].argv.begin() + 7),
+            (std::vector<std::string>{"xdelta3", "-e", "-A", "-D", "-R", "-s",
+                                      fs::canonical(old_dir() / "A.TXT").string()}));
+  EXPECT_EQ(runs[0].argv[7], fs::canonical(new_dir() / "A.TXT").string());
+  EXPECT_EQ(fs::path(runs[0].argv[8]).filename(), "A.TXT");
+}
+
+}  // namespace
+}  // namespace codldiff_test

@@ -1,0 +1,130 @@
+// A package made by codldiff make, unpacked into a starting directory, takes codlgen (with the
+// printed digests) from the old edition's archive to the new one, with the stand-in programs.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "codldiff/make_fixture.h"
+
+namespace codldiff_test {
+namespace {
+
+using testsupport::describe;
+using testsupport::read_file;
+
+std::string printed_digest(const std::string& out, const std::string& index) {
+  std::smatch match;
+  if (!std::regex_search(out, match, std::regex("(^|\n)" + index + " ([0-9A-F]{8})\n"))) return "";
+  return match[2];
+}
+
+class RebuildTest : public MakeTest {
+ protected:
+  fs::path start() const { return temp_dir / "start"; }
+  fs::path archives() const { return temp_dir / "archives"; }
+
+  // The old edition packed with the host's zip, as CODL<tag>.ZIP in archives/.
+  void pack_old_edition(const std::string& old_tag) {
+    fs::path zip = find_on_path("zip");
+    ASSERT_FALSE(zip.empty()) << "zip (Debian package zip) is needed";
+    fs::create_directory(archives());
+    std::vector<std::string> args = {"-q", "-X", "-j", (archives() / ("CODL" + old_tag + ".ZIP")).string()};
+    for (const auto& [name, content] : contents(old_dir())) args.push_back((old_dir() / name).string());
+    auto packed = testsupport::run_program(zip, args);
+    ASSERT_EQ(packed.exit_code, 0) << describe(packed);
+  }
+
+  // The package's files copied into start/, as a user unpacks them.
+  void unpack_package() {
+    fs::create_directory(start());
+    for (const fs::directory_entry& entry : fs::directory_iterator(out_dir()))
+      fs::copy_file(entry.path(), start() / entry.path().filename());
+  }
+
+  testsupport::RunResult run_codlgen(const std::string& made_out, const std::vector<std::string>& args) {
+    testsupport::RunOptions options;
+    options.working_dir = start();
+    options.environment = {
+        {"PATH", std::string(CODLGEN_STANDINS_DIR) + ":" + host_path()},
+        {"CODLGEN_TEST_CRC_START", "0xFFFF"},
+        {"CODLGEN_TEST_PERMUTATION", "64201357"},
+        {"CODLGEN_TEST_NDX_DIGEST", printed_digest(made_out, "codlings.ndx")},
+        {"CODLGEN_TEST_OLD_DIGEST", printed_digest(made_out, "codlings.old")},
+        {"CODLGEN_TEST_NEW_DIGEST", printed_digest(made_out, "codlings.new")}};
+    return testsupport::run_program(testsupport::codlgen_test_settings_binary(), args, options);
+  }
+};
+
+const std::string INDEX_VALIDATED =
+    "Reading CODLINGS.NDX - CODLINGS.NDX validated\n"
+    "Reading CODLINGS.OLD - CODLINGS.OLD validated\n"
+    "Reading CODLINGS.NEW - CODLINGS.NEW validated\n";
+
+TEST_F(RebuildTest, CodlgenBuildsTheNewEditionFromThePackage) {
+  std::string long_text;
+  for (int i = 0; long_text.size() < 40000; ++i) long_text += "row " + std::to_string(i) + "\n";
+  put_old("Long.txt", long_text);
+  put_new("Long.txt", long_text + "one more row\n");
+  put_old("Poem.poe", "first verse\n");
+  put_new("Poem.poe", "first verse\nsecond verse\n");
+  put_old("KEEP.TXT", "kept\n");
+  put_new("KEEP.TXT", "kept\n");
+  put_old("gone.txt", "gone\n");
+  put_new("Added.txt", "added\n");
+  put_old("codlings.ndx", "* codlings.ndx\n");
+  auto made = make();
+  ASSERT_EQ(made.exit_code, 0) << describe(made);
+  pack_old_edition("9612");
+  unpack_package();
+
+  auto result = run_codlgen(made.out, {"zip", "zip", archives().string()});
+
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_EQ(result.out, INDEX_VALIDATED +
+                            "Old: codlings.ndx  validated\n"
+                            "Old: gone.txt      validated\n"
+                            "Old: KEEP.TXT      validated\n"
+                            "Old: Long.txt      validated\n"
+                            "Old: Poem.poe      validated\n"
+                            "New: Added.txt     validated\n"
+                            "New: codlings.ndx  validated\n"
+                            "New: Long.txt      validated\n"
+                            "New: Poem.poe      validated\n");
+  ASSERT_TRUE(fs::exists(start() / "CODL9701.ZIP"));
+  fs::path unzip = find_on_path("unzip");
+  ASSERT_FALSE(unzip.empty()) << "unzip (Debian package unzip) is needed";
+  fs::path unpacked = temp_dir / "unpacked";
+  auto listed = testsupport::run_program(
+      unzip, {"-q", (start() / "CODL9701.ZIP").string(), "-d", unpacked.string()});
+  ASSERT_EQ(listed.exit_code, 0) << describe(listed);
+  auto expected = contents(new_dir());
+  expected["codlings.ndx"] = read_file(out_dir() / "codlings.ndx");
+  EXPECT_EQ(contents(unpacked), expected);
+}
+
+// An index file of 512 lines is the most that a package holds; codlgen must take it whole.
+TEST_F(RebuildTest, CodlgenReadsIndexFilesAtTheLimit) {
+  const struct {
+    int old_only, new_only;
+  } packages[] = {{511, 0}, {0, 510}};
+  for (const auto& package : packages) {
+    fs::remove_all(old_dir());
+    fs::remove_all(new_dir());
+    fs::remove_all(out_dir());
+    fs::remove_all(start());
+    fs::create_directory(old_dir());
+    fs::create_directory(new_dir());
+    for (int i = 0; i < package.old_only; ++i) put_old("O" + std::to_string(i) + ".TXT", "o\n");
+    for (int i = 0; i < package.new_only; ++i) put_new("N" + std::to_string(i) + ".TXT", "n\n");
+    auto made = make();
+    ASSERT_EQ(made.exit_code, 0) << describe(made);
+    unpack_package();
+    // There is no old archive, so the run stops at the extraction, after the index files.
+    auto result = run_codlgen(made.out, {"zip", "zip", archives().string()});
+    EXPECT_TRUE(result.out.starts_with(INDEX_VALIDATED))
+        << package.old_only << " old, " << package.new_only << " new: " << describe(result);
+  }
+}
+
+}  // namespace
+}  // namespace codldiff_test
