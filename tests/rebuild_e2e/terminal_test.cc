@@ -64,31 +64,59 @@ TerminalRun run_on_terminal(RebuildTest& test, const std::vector<std::string>& a
   return result;
 }
 
-TEST_F(RebuildTest, ValidatedLinesGoToTheTerminalWhenStandardOutputWasRedirected) {
-  write_edition(standard_edition());
+struct TerminalCase {
+  std::string name;
+  Edition edition;
+  std::string terminal_lines;  // what must follow on the terminal, in this order
+};
+
+void PrintTo(const TerminalCase& terminal_case, std::ostream* out) { *out << terminal_case.name; }
+
+Edition edition_without_changes() {
+  Edition edition;
+  edition.ndx_lines = {"  alpha.txt"};
+  edition.old_members = {{"alpha.txt", "alpha, kept\n"}};
+  return edition;
+}
+
+class TerminalTest : public RebuildTest, public ::testing::WithParamInterface<TerminalCase> {};
+
+// Standard output is reopened on the console after the delta loop even when no line asked for a
+// delta.
+TEST_P(TerminalTest, ValidatedLinesGoToTheTerminalWhenStandardOutputWasRedirected) {
+  write_edition(GetParam().edition);
   fs::path redirected = root() / "redirected.out";
 
   TerminalRun result = run_on_terminal(*this, {"lzh", "zip", old_dir().string()}, redirected);
 
   ASSERT_EQ(result.exit_code, 0) << result.terminal_text;
-  std::string file_text = testsupport::read_file(redirected);
-  EXPECT_EQ(file_text,
+  EXPECT_EQ(testsupport::read_file(redirected),
             "Reading CODLINGS.NDX - CODLINGS.NDX validated\n"
             "Reading CODLINGS.OLD - CODLINGS.OLD validated\n"
             "Reading CODLINGS.NEW - CODLINGS.NEW validated\n"
             "fake archiver at work\n");
-  // The terminal turns each line feed into a carriage return and a line feed.
-  EXPECT_NE(result.terminal_text.find("Applying deltas to: beta.txt\r\n"
-                                      "Old: alpha.txt     validated\r\n"),
-            std::string::npos)
-      << result.terminal_text;
-  EXPECT_NE(result.terminal_text.find("New: delta.txt     validated\r\nfake archiver at work\r\n"),
-            std::string::npos)
+  EXPECT_NE(result.terminal_text.find(GetParam().terminal_lines), std::string::npos)
       << result.terminal_text;
   EXPECT_EQ(result.terminal_text.find("fake applier at work"), std::string::npos);
   // The pack program runs with standard output on the console device too.
   EXPECT_EQ(fake_runs().back().stdout_target, "/dev/tty");
 }
+
+// The terminal turns each line feed into a carriage return and a line feed.
+INSTANTIATE_TEST_SUITE_P(
+    Editions, TerminalTest,
+    ::testing::Values(TerminalCase{"WithAChangedMember", standard_edition(),
+                                   "Applying deltas to: beta.txt\r\n"
+                                   "Old: alpha.txt     validated\r\n"
+                                   "Old: beta.txt      validated\r\n"
+                                   "Old: gamma.dat     validated\r\n"
+                                   "Old: omega.txt     validated\r\n"
+                                   "New: beta.txt      validated\r\n"
+                                   "New: delta.txt     validated\r\n"
+                                   "fake archiver at work\r\n"},
+                      TerminalCase{"WithoutChanges", edition_without_changes(),
+                                   "Old: alpha.txt     validated\r\nfake archiver at work\r\n"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace rebuild_test
