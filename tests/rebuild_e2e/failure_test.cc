@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "rebuild_e2e/rebuild_fixture.h"
 
@@ -161,6 +162,9 @@ const std::vector<FailureCase> FAILURES = {
      {"lzh", "zip", "{old}"}, false, true},
 };
 
+// What the test itself keeps beside the starting directory; nothing else may appear there.
+const std::set<std::string> OUTSIDE_ENTRIES = {"bin", "console.out", "fake.log", "old", "start"};
+
 class FailureTest : public RebuildTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTest, EndsWithItsMessageAndLeavesOnlyWhatItShould) {
@@ -170,6 +174,7 @@ TEST_P(FailureTest, EndsWithItsMessageAndLeavesOnlyWhatItShould) {
   if (!fs::exists(old_dir())) write_edition(edition);
   failure.arrange(*this);
   auto outside_before = snapshot(old_dir());
+  auto bin_before = snapshot(bin());
   std::vector<std::string> args = failure.args;
   for (std::string& arg : args)
     if (arg == "{old}") arg = old_dir().string();
@@ -183,6 +188,9 @@ TEST_P(FailureTest, EndsWithItsMessageAndLeavesOnlyWhatItShould) {
   EXPECT_EQ(fs::exists(work_dir()), failure.work_dir_stays);
   EXPECT_EQ(fs::exists(fs::symlink_status(start() / "codlgen.rsp")), failure.response_file_stays);
   EXPECT_EQ(snapshot(old_dir()), outside_before);
+  EXPECT_EQ(snapshot(bin()), bin_before);
+  for (const std::string& name : testsupport::list_directory(root()))
+    EXPECT_TRUE(OUTSIDE_ENTRIES.count(name)) << name << " appeared beside the starting directory";
   failure.check(*this);
 }
 
