@@ -1,0 +1,23 @@
+// Archives written byte by byte, so that tests can hold members the real tools would never store:
+// names with "..", absolute names, links, names that differ only in case.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace standin_tests {
+
+enum class CraftedKind { file, link, directory };
+
+struct CraftedMember {
+  std::string name;
+  std::string data;  // for a link: its target
+  CraftedKind kind = CraftedKind::file;
+};
+
+// Stored (uncompressed) members, with the checksums each format asks for.
+std::string zip_bytes(const std::vector<CraftedMember>& members);
+std::string lzh_bytes(const std::vector<CraftedMember>& members);  // level 2 headers
+std::string arj_bytes(const std::vector<CraftedMember>& members);
+
+}  // namespace standin_tests

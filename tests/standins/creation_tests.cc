@@ -1,0 +1,96 @@
+// Packing with LHA.EXE, ARJ.EXE and PKZIP.EXE from a response file as codlgen writes it.
+#include <gtest/gtest.h>
+
+#include "standin_harness.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace standin_tests {
+namespace {
+
+using testsupport::describe;
+using testsupport::write_file;
+
+class Creation : public ::testing::TestWithParam<ArchiveType> {
+ protected:
+  testsupport::TempDir root;
+  fs::path start = root / "start";
+
+  void SetUp() override {
+    write_file(start / "One.TXT", "one\n");
+    write_file(start / "-Nq.Txt", "looks like an option\n");
+    write_file(start / "$odl$.wrk" / "Kept.Dat", "kept\n");
+  }
+  std::string new_archive() const { return ".\\CODLNEW" + GetParam().suffix; }
+  testsupport::RunResult pack(const std::string& response_lines, const std::string& archive) {
+    write_file(start / "codlgen.rsp", response_lines);
+    std::vector<std::string> words = GetParam().pack_words;
+    words.push_back(archive);
+    words.push_back("@codlgen.rsp");
+    return run_standin(start, GetParam().packer, words);
+  }
+};
+
+TEST_P(Creation, StoresEveryListedFileUnderItsNameOnDisk) {
+  const std::string lines = "ONE.TXT\r\n-nq.txt\r\n$ODL$.WRK\\KEPT.DAT\r\n";
+  write_file(start / "codlgen.rsp", lines);
+  auto before = snapshot(start);
+
+  auto result = pack(lines, new_archive());
+
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+  fs::path archive = start / ("CODLNEW" + GetParam().suffix);
+  ASSERT_TRUE(fs::is_regular_file(archive));
+  auto after = snapshot(start);
+  after.erase(archive.filename().string());
+  EXPECT_EQ(after, before);  // nothing else made, nothing left behind
+
+  fs::path check = root / "check";
+  auto unpacked = GetParam().unpack_with_host_tool(archive, check);
+  ASSERT_EQ(unpacked.exit_code, 0) << describe(unpacked);
+  std::map<std::string, std::string> expected{
+      {"One.TXT", "one\n"}, {"-Nq.Txt", "looks like an option\n"}, {"Kept.Dat", "kept\n"}};
+  EXPECT_EQ(snapshot(check), expected);
+}
+
+TEST_P(Creation, FailsWithoutAnArchiveOnABadList) {
+  struct Case {
+    const char* label;
+    std::string lines;
+  };
+  const std::vector<Case> cases{
+      {"missing file", "ONE.TXT\r\nNOSUCH.TXT\r\n"},
+      {"directory", "ONE.TXT\r\n$ODL$.WRK\r\n"},
+      {"working directory with an empty name", "$odl$.wrk\\\r\n"},
+      {"same last component", "KEPT.DAT\r\n$ODL$.WRK\\kept.dat\r\n"},
+      {"empty list", ""},
+  };
+  write_file(start / "Kept.Dat", "another\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    write_file(start / "codlgen.rsp", c.lines);
+    auto before = snapshot(start);
+
+    auto result = pack(c.lines, new_archive());
+
+    EXPECT_EQ(result.exit_code, 1) << describe(result);
+    EXPECT_EQ(snapshot(start), before);
+  }
+}
+
+TEST_P(Creation, NeverOverwritesAnExistingArchive) {
+  write_file(start / ("codlnew" + GetParam().suffix), "an older archive");
+  write_file(start / "codlgen.rsp", "ONE.TXT\r\n");
+  auto before = snapshot(start);
+
+  auto result = pack("ONE.TXT\r\n", new_archive());
+
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_EQ(snapshot(start), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Creation, ::testing::ValuesIn(archive_types()),
+                         [](const auto& info) { return type_name(info.param); });
+
+}  // namespace
+}  // namespace standin_tests

@@ -1,0 +1,121 @@
+// Unpacking with LHA.EXE, ARJ.EXE and PKUNZIP.EXE: flat into the current directory, and never
+// anything at all from an archive with a member that could land elsewhere.
+#include <gtest/gtest.h>
+
+#include "standin_harness.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace standin_tests {
+namespace {
+
+using testsupport::describe;
+using testsupport::read_file;
+using testsupport::write_file;
+
+class Extraction : public ::testing::TestWithParam<ArchiveType> {
+ protected:
+  testsupport::TempDir root;
+  fs::path work = root / "work";
+
+  void SetUp() override { fs::create_directory(work); }
+
+  std::vector<std::string> unpack_words(const std::string& archive) const {
+    std::vector<std::string> words = GetParam().unpack_words;
+    words.push_back(archive);
+    return words;
+  }
+  testsupport::RunResult unpack(const std::string& dos_archive) {
+    return run_standin(work, GetParam().unpacker, unpack_words(dos_archive));
+  }
+  // Writes a crafted archive beside the work directory; codlgen names it "..\CODLOLD.xxx".
+  std::string craft(const std::vector<CraftedMember>& members) {
+    write_file(root / ("codlold" + GetParam().suffix), GetParam().craft(members));
+    return "..\\CODLOLD" + GetParam().suffix;
+  }
+};
+
+TEST_P(Extraction, PutsEveryMemberFlatInTheCurrentDirectoryUnderItsStoredName) {
+  fs::path source = root / "source";
+  write_file(source / "Top.txt", "top\n");
+  write_file(source / "UPPER.TXT", "upper\n");  // lhasa would write it as upper.txt
+  write_file(source / "sub" / "Inner.Dat", "inner\n");
+  fs::path archive = root / ("codlold" + GetParam().suffix);
+  auto packed = GetParam().pack_with_host_tool(source, archive, {"Top.txt", "UPPER.TXT", "sub/Inner.Dat"});
+  ASSERT_EQ(packed.exit_code, 0) << describe(packed);
+
+  auto result = unpack("..\\CODLOLD" + GetParam().suffix);
+
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  std::map<std::string, std::string> expected{
+      {"Top.txt", "top\n"}, {"UPPER.TXT", "upper\n"}, {"Inner.Dat", "inner\n"}};
+  EXPECT_EQ(snapshot(work), expected);
+}
+
+TEST_P(Extraction, UnpacksCraftedMembersWithTheRealTool) {
+  // The crafted archives below are refused for their names alone: these are read fine.
+  auto result = unpack(craft({{"Good.txt", "good\n"}, {"dir/Other.Txt", "other\n"}}));
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  std::map<std::string, std::string> expected{{"Good.txt", "good\n"}, {"Other.Txt", "other\n"}};
+  EXPECT_EQ(snapshot(work), expected);
+}
+
+TEST_P(Extraction, RefusesAnArchiveWithAMemberThatCouldLandElsewhere) {
+  std::string outside = (root / "outside.txt").string();
+  struct Case {
+    const char* label;
+    std::vector<CraftedMember> members;
+  };
+  const std::vector<Case> cases{
+      {"parent step", {{"ok.txt", "ok"}, {"../x", "evil"}}},
+      {"parent step behind a directory", {{"sub/../../x", "evil"}}},
+      {"parent step with backslashes", {{"..\\x", "evil"}}},
+      {"absolute", {{"ok.txt", "ok"}, {outside, "evil"}}},
+      {"double slash", {{"/" + outside, "evil"}}},
+      {"drive", {{"C:\\x", "evil"}}},
+      {"symbolic link", {{"lnk", outside, CraftedKind::link}, {"ok.txt", "ok"}}},
+      {"directory", {{"dir/", "", CraftedKind::directory}}},
+      {"names that differ in case", {{"a/X.TXT", "one"}, {"b/x.txt", "two"}}},
+      {"equal names", {{"X.TXT", "one"}, {"X.TXT", "two"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string archive = craft(c.members);
+    auto before = snapshot(root.path());
+
+    auto result = unpack(archive);
+
+    EXPECT_EQ(result.exit_code, 1) << describe(result);
+    EXPECT_NE(result.err.find("refusing"), std::string::npos) << result.err;
+    EXPECT_EQ(snapshot(root.path()), before);
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists("/x"));
+  }
+}
+
+TEST_P(Extraction, NeverReplacesAFileOfTheSameNameWhateverItsCase) {
+  write_file(work / "good.TXT", "mine\n");
+  std::string archive = craft({{"Fresh.txt", "fresh\n"}, {"Good.txt", "theirs\n"}});
+
+  auto result = unpack(archive);
+
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  std::map<std::string, std::string> expected{{"good.TXT", "mine\n"}};
+  EXPECT_EQ(snapshot(work), expected);
+}
+
+TEST_P(Extraction, FailsOnAMissingOrDamagedArchive) {
+  auto missing = unpack("..\\NONE" + GetParam().suffix);
+  EXPECT_EQ(missing.exit_code, 1) << describe(missing);
+
+  write_file(root / ("damaged" + GetParam().suffix), "this is no archive at all\n");
+  auto damaged = unpack("..\\DAMAGED" + GetParam().suffix);
+  EXPECT_EQ(damaged.exit_code, 1) << describe(damaged);
+  EXPECT_TRUE(snapshot(work).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Extraction, ::testing::ValuesIn(archive_types()),
+                         [](const auto& info) { return type_name(info.param); });
+
+}  // namespace
+}  // namespace standin_tests

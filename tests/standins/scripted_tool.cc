@@ -1,0 +1,27 @@
+// A stand-in for a host tool in tests. The stand-ins hand a host tool a cleaned environment, so
+// this program takes its script from a file beside itself (its own path and ".script"), one
+// action a line:
+//   exit N              exit with code N
+//   create FILE TEXT    create FILE (relative to the current directory) holding TEXT
+//   mkdir DIR           create a directory
+// Without a script, or at its end, it exits 0.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+int main() {
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  std::ifstream script(self.string() + ".script");
+  std::string line;
+  while (std::getline(script, line)) {
+    std::istringstream words(line);
+    std::string action, name, text;
+    words >> action >> name;
+    std::getline(words >> std::ws, text);
+    if (action == "exit") return std::stoi(name);
+    if (action == "create") std::ofstream(name, std::ios::binary) << text;
+    if (action == "mkdir") std::filesystem::create_directory(name);
+  }
+  return 0;
+}

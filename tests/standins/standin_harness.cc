@@ -1,0 +1,90 @@
+#include "standin_harness.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace standin_tests {
+
+using testsupport::RunOptions;
+using testsupport::RunResult;
+
+fs::path standin(const std::string& name) { return fs::path(CODLGEN_STANDINS_DIR) / name; }
+
+std::map<std::string, std::string> plain_environment() { return {{"PATH", "/usr/bin:/bin"}}; }
+
+RunResult run_standin(const fs::path& dir, const std::string& name, const std::vector<std::string>& args,
+                      std::map<std::string, std::string> environment) {
+  RunOptions options;
+  options.working_dir = dir;
+  options.environment = std::move(environment);
+  options.argv0 = name;
+  return testsupport::run_program(standin(name), args, options);
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    std::string relative = fs::relative(it->path(), dir).string();
+    if (it->is_symlink()) {
+      entries[relative] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      entries[relative] = "<dir>";
+    } else {
+      std::ifstream in(it->path(), std::ios::binary);
+      std::stringstream content;
+      content << in.rdbuf();
+      entries[relative] = content.str();
+    }
+  }
+  return entries;
+}
+
+namespace {
+
+RunResult host(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
+  RunOptions options;
+  options.working_dir = dir;
+  options.environment = plain_environment();
+  return testsupport::run_program("/usr/bin/" + program, args, options);
+}
+
+std::vector<std::string> joined(std::vector<std::string> front, const std::vector<std::string>& back) {
+  front.insert(front.end(), back.begin(), back.end());
+  return front;
+}
+
+}  // namespace
+
+const std::vector<ArchiveType>& archive_types() {
+  static const std::vector<ArchiveType> types{
+      {"LZH", ".LZH", "LHA.EXE", {"e", "-a1"}, "LHA.EXE", {"a"}, lzh_bytes,
+       [](const fs::path& archive, const fs::path& dir) {
+         fs::create_directories(dir);
+         return host("lhasa", {"-xqw=" + dir.string(), archive.string()}, dir);
+       },
+       [](const fs::path& dir, const fs::path& archive, const std::vector<std::string>& files) {
+         return host("jlha", joined({"aq", archive.string()}, files), dir);
+       }},
+      {"ARJ", ".ARJ", "ARJ.EXE", {"e"}, "ARJ.EXE", {"a", "-!@", "-e"}, arj_bytes,
+       [](const fs::path& archive, const fs::path& dir) {
+         fs::create_directories(dir);
+         return host("arj", {"x", "-y", archive.string(), dir.string() + "/"}, dir);
+       },
+       [](const fs::path& dir, const fs::path& archive, const std::vector<std::string>& files) {
+         return host("arj", joined({"a", "-y", archive.string()}, files), dir);
+       }},
+      {"ZIP", ".ZIP", "PKUNZIP.EXE", {"-e"}, "PKZIP.EXE", {"-a"}, zip_bytes,
+       [](const fs::path& archive, const fs::path& dir) {
+         fs::create_directories(dir);
+         return host("unzip", {"-qq", archive.string(), "-d", dir.string()}, dir);
+       },
+       [](const fs::path& dir, const fs::path& archive, const std::vector<std::string>& files) {
+         return host("zip", joined({"-q", archive.string()}, files), dir);
+       }},
+  };
+  return types;
+}
+
+std::string type_name(const ArchiveType& type) { return type.name; }
+
+}  // namespace standin_tests

@@ -1,0 +1,51 @@
+// Running the stand-ins in test directories, and what the tests compare afterwards.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive_bytes.h"
+#include "support/run_program.h"
+
+namespace standin_tests {
+
+namespace fs = std::filesystem;
+
+fs::path standin(const std::string& name);  // in the build's stand-in directory
+
+// The environment a user's shell would give: a PATH with the host tools on it.
+std::map<std::string, std::string> plain_environment();
+
+testsupport::RunResult run_standin(const fs::path& dir, const std::string& name,
+                                   const std::vector<std::string>& args,
+                                   std::map<std::string, std::string> environment = plain_environment());
+
+// Everything under dir: relative path -> content ("<dir>" for a directory, "-> target" for a link).
+std::map<std::string, std::string> snapshot(const fs::path& dir);
+
+// One archive type: its stand-ins' command lines, how to craft one, how the real tool unpacks one.
+struct ArchiveType {
+  std::string name;                     // "LZH"
+  std::string suffix;                   // ".LZH"
+  std::string unpacker;                 // "LHA.EXE"
+  std::vector<std::string> unpack_words;  // ahead of the archive: {"e", "-a1"}
+  std::string packer;
+  std::vector<std::string> pack_words;  // ahead of the archive: {"a"}
+  std::function<std::string(const std::vector<CraftedMember>&)> craft;
+  // Unpacks archive into dir (with directories) with the real tool, the way a user would check.
+  std::function<testsupport::RunResult(const fs::path& archive, const fs::path& dir)> unpack_with_host_tool;
+  // Packs the files (relative to dir, paths kept) with the real tool.
+  std::function<testsupport::RunResult(const fs::path& dir, const fs::path& archive,
+                                       const std::vector<std::string>& files)>
+      pack_with_host_tool;
+};
+
+const std::vector<ArchiveType>& archive_types();
+
+// For parameterized tests: the type's name.
+std::string type_name(const ArchiveType& type);
+
+}  // namespace standin_tests
