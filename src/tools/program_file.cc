@@ -7,9 +7,9 @@
 
 namespace {
 
+// Its capacity is the limit: a path as given may have 78 characters, a path that gets ".COM" or
+// ".EXE" appended 74.
 FixedText<PROGRAM_FILE_LIMIT + 1> program_file;
-
-constexpr size_t EXTENSION_LENGTH = 4;  // ".COM", ".EXE"
 
 bool has_extension(const char* path) {
   for (const char* cursor = path + std::strlen(path); cursor != path;) {
@@ -20,21 +20,15 @@ bool has_extension(const char* path) {
   return false;
 }
 
-const char* with_extension(const char* path, const char* extension) {
-  program_file.assign(path);
-  program_file.append(extension);
+const char* present_with(const char* path, const char* extension) {
+  if (!program_file.assign(path) || !program_file.append(extension)) return nullptr;
   return platform::is_program_file(program_file.c_str()) ? program_file.c_str() : nullptr;
 }
 
 }  // namespace
 
 const char* find_program_file(const char* path) {
-  size_t length = std::strlen(path);
-  if (has_extension(path)) {
-    if (length > PROGRAM_FILE_LIMIT || !program_file.assign(path)) return nullptr;
-    return platform::is_program_file(program_file.c_str()) ? program_file.c_str() : nullptr;
-  }
-  if (length > PROGRAM_FILE_LIMIT - EXTENSION_LENGTH) return nullptr;
-  if (const char* found = with_extension(path, ".COM")) return found;
-  return with_extension(path, ".EXE");
+  if (has_extension(path)) return present_with(path, "");
+  if (const char* found = present_with(path, ".COM")) return found;
+  return present_with(path, ".EXE");
 }

@@ -15,10 +15,6 @@ constexpr int ARCHIVE_OPTION_TEXT = 1;
 // Only a path this short is looked for along PATH ("..\MENDO.EXE" has 12 characters).
 constexpr size_t FALLBACK_PATH_LIMIT = 12;
 
-// A PATH element longer than this leaves no room for the file name in a path buffer; it is
-// skipped rather than cut short, since its first characters may name another directory.
-constexpr size_t FALLBACK_ELEMENT_LIMIT = 66;
-
 // A path buffer: 79 characters and the terminator.
 FixedText<80> fallback_candidate;
 
@@ -31,15 +27,14 @@ const char* file_name_of(const char* path) {
 }
 
 // Forms element, a backslash unless it ends in a separator, and the file name. False for an
-// element that is skipped: empty, relative (it would name something in the current directory),
-// or too long.
+// element that is skipped: empty or relative (it would name something in the current directory),
+// or too long for the path buffer (cut short, it might name another directory).
 bool form_fallback_candidate(const char* element, size_t length, const char* file_name) {
-  if (length == 0 || length > FALLBACK_ELEMENT_LIMIT) return false;
   fallback_candidate.clear();
-  fallback_candidate.append(element, length);
+  if (length == 0 || !fallback_candidate.append(element, length)) return false;
   if (!platform::is_absolute_path(fallback_candidate.c_str())) return false;
   char last = element[length - 1];
-  if (last != '\\' && last != '/') fallback_candidate.append_char('\\');
+  if (last != '\\' && last != '/' && !fallback_candidate.append_char('\\')) return false;
   return fallback_candidate.append(file_name);
 }
 
