@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "in_temp_dir.h"
+#include "platform/fault_injection.h"
 #include "platform/platform.h"
 
 namespace {
@@ -69,6 +71,20 @@ TEST_F(Renaming, NoReplaceRefusesAnExistingTarget) {
   ASSERT_TRUE(platform::rename_no_replace("FROM", "other"));
   EXPECT_FALSE(fs::exists("from"));
   EXPECT_EQ(read_file("other"), "new");
+}
+
+// A file system without RENAME_NOREPLACE answers EINVAL; the fallback must still never replace.
+TEST_F(Renaming, NoReplaceWithoutKernelSupport) {
+  write_file("from", "new");
+  write_file("taken", "old");
+  ASSERT_TRUE(platform::testing::fail_call("rename", 1, EINVAL));
+  EXPECT_FALSE(platform::rename_no_replace("from", "taken"));
+  EXPECT_EQ(read_file("taken"), "old");
+  ASSERT_TRUE(platform::testing::fail_call("rename", 1, EINVAL));
+  EXPECT_TRUE(platform::rename_no_replace("from", "free"));
+  platform::testing::reset();
+  EXPECT_EQ(list_directory("."), (std::vector<std::string>{"free", "taken"}));
+  EXPECT_EQ(read_file("free"), "new");
 }
 
 TEST_F(Renaming, ReplaceOverwritesTheTarget) {
