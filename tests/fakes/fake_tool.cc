@@ -7,7 +7,7 @@
 //   delta:   "FAKEDELTA\n", then the new version's bytes.
 //
 // Called as MENDO.EXE with OLD OUT DELTA it writes OUT from DELTA; OLD must exist and stays as it
-// is.
+// is. When FAKE_APPLIER_FAILS_ON names OLD, it writes part of OUT and exits 1 instead.
 // A command line whose last word starts with "@" packs: the word before it is the archive to
 // create, the list file names one member per line (CR LF or LF), as a DOS-style path relative to
 // the current directory; each member is stored under the name its file has on disk. Any other
@@ -135,6 +135,11 @@ void apply_delta(const std::string& old_name, const std::string& out_name,
   const std::string header = "FAKEDELTA\n";
   std::string delta = read_whole(host_path(delta_name));
   if (delta.compare(0, header.size(), header) != 0) fail("not a delta: " + delta_name);
+  const char* fails_on = std::getenv("FAKE_APPLIER_FAILS_ON");
+  if (fails_on && old_name == fails_on) {
+    write_whole(host_path(out_name), delta.substr(header.size(), 1));
+    fail("told to fail on " + old_name);
+  }
   write_whole(host_path(out_name), delta.substr(header.size()));
 }
 

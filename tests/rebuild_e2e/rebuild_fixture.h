@@ -92,6 +92,9 @@ class RebuildTest : public testsupport::TempDirTest {
   // Replaces a fake archiver in bin/ (or MENDO.EXE in start/) by the scripted fake program.
   void script_program(const fs::path& dir, const std::string& name, const std::string& script);
 
+  // Adds a variable to the environment of the run, for the fakes.
+  void set_env(const std::string& name, const std::string& value) { scripts_[name] = value; }
+
   // The environment of the run: PATH, the digest settings, the fakes' log and scripts.
   std::map<std::string, std::string> environment() const;
 
@@ -109,7 +112,7 @@ class RebuildTest : public testsupport::TempDirTest {
 
  private:
   std::map<std::string, std::string> index_digests_;
-  std::map<std::string, std::string> scripts_;
+  std::map<std::string, std::string> scripts_;  // and other variables for the fakes
 };
 
 }  // namespace rebuild_test
