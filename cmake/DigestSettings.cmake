@@ -43,6 +43,11 @@ endforeach()
 # files in that directory, by codldiff with the same digest code; the three variables above are then
 # not used. The names are looked up without regard to case, as codlgen looks them up.
 set(CODLGEN_EDITION_INDEX_FILES "")
+if(CODLGEN_EDITION_DIR AND (WIN32 OR CMAKE_CROSSCOMPILING))
+  # The digests are computed by running the codldiff just built, which needs a POSIX host build.
+  message(FATAL_ERROR "CODLGEN_EDITION_DIR needs a native POSIX build; elsewhere print the digests "
+                      "with 'codldiff digest' on such a host and set the three CODLGEN_EXPECTED_* variables")
+endif()
 if(CODLGEN_EDITION_DIR)
   get_filename_component(_edition_dir "${CODLGEN_EDITION_DIR}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
   if(NOT IS_DIRECTORY "${_edition_dir}")
