@@ -16,8 +16,9 @@ const char* locate_on_path(const char* name);
 //
 // Which argument is an option text is fixed by the run each function serves:
 // - run_child runs an archive program, whose argv[1] is always its option text ("e -a1",
-//   "a -!@ -e"): that argument reaches the child as the words its blanks separate. Every other
-//   argument reaches it as one word, blanks and all (an archive path in a directory with blanks).
+//   "a -!@ -e"): that argument reaches the child as the words its blanks (spaces and tabs)
+//   separate, as DOS splits a command line. Every other argument reaches it as one word, blanks
+//   and all (an archive path in a directory with blanks).
 // - run_child_path runs the delta applier, whose arguments are all file names: each reaches the
 //   child as one word.
 //
@@ -27,12 +28,15 @@ const char* locate_on_path(const char* name);
 // Returns the child's exit code in the low 8 bits and its termination type in the high 8 bits: 0
 // for a normal end, 1 for a child ended by a signal (whose number is then in the low 8 bits).
 // Returns -1 when no child started: the program file was not found, the command line was too
-// long, or the host refused to start it. run_child searches no PATH. run_child_path, when the
-// program file was not found, the path has at most 12 characters and PATH is set, tries each
-// absolute PATH element followed by a backslash and the program's file name without its directory
-// part ("..\MENDO.EXE" is looked for as MENDO.EXE); empty and relative elements are skipped, since
-// the current directory may then be one full of extracted archive content. The first attempt that
-// is not "not found" gives the status.
+// long, or the host refused to start it. (The -2 and -3 of a failed memory swap cannot occur on
+// this host.)
+//
+// run_child searches no PATH. run_child_path, when the program file was not found, the path has
+// at most 12 characters and PATH is set, tries each absolute PATH element followed by a backslash
+// and the program's file name without its directory part ("..\MENDO.EXE" is looked for as
+// MENDO.EXE); empty and relative elements are skipped, since the current directory is then one
+// full of extracted archive content. The first attempt that is not "not found" gives the status;
+// an element too long for the 79-character path is skipped, never cut short.
 int16_t run_child(const char* path, const char* const argv[]);
 int16_t run_child_path(const char* path, const char* const argv[]);
 
