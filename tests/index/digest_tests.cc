@@ -1,6 +1,7 @@
 // The CRC module and the file digest, checked against known values and an independent reference.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "driver/scratch_buffer.h"
 #include "index/crc16.h"
 #include "index/file_digest.h"
+#include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "reference_digest.h"
 #include "support/files.h"
@@ -185,6 +187,14 @@ TEST(FileDigest, NoDigestWhenFewerBytesArriveThanTheLength) {
   EXPECT_FALSE(platform::reopen_stream(broken, (dir / "missing").c_str(), "rb"));
   EXPECT_EQ(file_digest(broken), nullptr);
   EXPECT_EQ(std::string(previous), previous_text);
+
+  // A read error in the middle of a long file.
+  testsupport::write_file(dir / "long", patterned_bytes(100000));
+  platform::Stream* failing = platform::open_stream((dir / "long").c_str(), "rb");
+  ASSERT_NE(failing, nullptr);
+  platform::testing::fail_call("read", 2, EIO);
+  EXPECT_EQ(file_digest(failing), nullptr);
+  platform::testing::reset();
 
   // A stream already behind its first byte yields fewer bytes than the file's length.
   platform::Stream* moved = platform::open_stream((dir / "index").c_str(), "rb");

@@ -2,12 +2,14 @@
 // loading and the digest check make.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "index/index_files.h"
 #include "index/line_table.h"
+#include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "reference_digest.h"
 #include "support/files.h"
@@ -158,6 +160,18 @@ TEST_F(IndexLoadingDeathTest, FailsValidationForAWrongOrMissingDigest) {
     EXPECT_EXIT(read_index_file(path().c_str(), "CODLINGS.OLD", table_, lower_case.c_str()),
                 testing::ExitedWithCode(255), error_line("CODLINGS.OLD failed validation"));
   }
+}
+
+// A read error ends the loading, and the file fails even though its digest would match.
+TEST_F(IndexLoadingDeathTest, AReadErrorFailsTheValidation) {
+  testsupport::write_file(path(), "* one\n+ two\n");
+  std::string right = reference::digest("* one\n+ two\n", SETTINGS.crc_start, SETTINGS.permutation);
+  EXPECT_EXIT(
+      {
+        platform::testing::fail_call("read", 1, EIO);
+        read_index_file(path().c_str(), "CODLINGS.NEW", table_, right.c_str());
+      },
+      testing::ExitedWithCode(255), error_line("CODLINGS.NEW failed validation"));
 }
 
 TEST_F(IndexLoadingDeathTest, AMissingFileCannotBeOpened) {
