@@ -13,15 +13,16 @@
 
 namespace {
 
-constexpr const char* PARENT_PREFIX = "..\\";
+constexpr char PARENT_PREFIX[] = "..\\";
+constexpr size_t PARENT_PREFIX_LENGTH = sizeof PARENT_PREFIX - 1;
 
 // The old archive's path, composed and tested from the starting directory.
 PathBuffer old_archive_path;
 
 // What the unpack program is handed: it runs inside WORK_DIR, one level below the starting
 // directory, so a relative path gets "..\" in front to name the same file there.
-FixedText<PROGRAM_PATH_SLOT_SIZE + 3> unpack_program_seen_from_work_dir;
-FixedText<PATH_BUFFER_SIZE + 3> old_archive_seen_from_work_dir;
+FixedText<PROGRAM_PATH_SLOT_SIZE + PARENT_PREFIX_LENGTH> unpack_program_seen_from_work_dir;
+FixedText<PATH_BUFFER_SIZE + PARENT_PREFIX_LENGTH> old_archive_seen_from_work_dir;
 
 void make_work_dir() {
   if (!platform::make_directory(WORK_DIR)) fatal_error("Unable to create working directory");
