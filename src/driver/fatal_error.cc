@@ -15,10 +15,7 @@ FixedText<OPEN_OR_DIE_BUFFER_SIZE> open_or_die_buffer;
 
 // Formats into the buffer; a result too long for it is cut short, never written past its end.
 void compose(TextBuffer& buffer, const char* format, const char* argument) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
   std::snprintf(buffer.data(), buffer.size(), format, argument);
-#pragma GCC diagnostic pop
 }
 
 }  // namespace

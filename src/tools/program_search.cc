@@ -2,6 +2,7 @@
 #include "platform/bounded_text.h"
 #include "platform/platform.h"
 #include "tools/child_programs.h"
+#include "tools/path_elements.h"
 
 namespace {
 
@@ -27,17 +28,13 @@ bool form_candidate(const char* element, size_t length, const char* name) {
 
 const char* locate_on_path(const char* name) {
   if (platform::entry_exists(name)) return name;
-  const char* path = platform::get_env("PATH");
-  if (path == nullptr) return nullptr;
-  const char separator = platform::path_list_separator();
-  const char* element = path;
-  while (true) {
-    const char* end = element;
-    while (*end != '\0' && *end != separator) ++end;
-    if (form_candidate(element, static_cast<size_t>(end - element), name) &&
-        platform::entry_exists(candidate.c_str()))
+  const char* list = platform::get_env("PATH");
+  if (list == nullptr) return nullptr;
+  PathElements elements(list);
+  const char* element;
+  size_t length;
+  while (elements.next(element, length))
+    if (form_candidate(element, length, name) && platform::entry_exists(candidate.c_str()))
       return candidate.c_str();
-    if (*end == '\0') return nullptr;
-    element = end + 1;
-  }
+  return nullptr;
 }

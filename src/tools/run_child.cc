@@ -6,6 +6,7 @@
 #include "tools/child_attempt.h"
 #include "tools/child_programs.h"
 #include "tools/child_words.h"
+#include "tools/path_elements.h"
 
 namespace {
 
@@ -41,19 +42,17 @@ bool form_fallback_candidate(const char* element, size_t length, const char* fil
 int16_t run_along_path(const char* path, const char* const argv[], int16_t status) {
   const char* list = platform::get_env("PATH");
   if (list == nullptr) return status;
-  const char separator = platform::path_list_separator();
   const char* file_name = file_name_of(path);
-  for (const char* element = list;; ++element) {
-    const char* end = element;
-    while (*end != '\0' && *end != separator) ++end;
-    if (form_fallback_candidate(element, static_cast<size_t>(end - element), file_name)) {
-      ChildAttempt attempt = attempt_child(fallback_candidate.c_str(), argv, NO_OPTION_TEXT);
-      if (attempt.result != AttemptResult::not_found) return attempt.status;
-      status = attempt.status;
-    }
-    if (*end == '\0') return status;
-    element = end;
+  PathElements elements(list);
+  const char* element;
+  size_t length;
+  while (elements.next(element, length)) {
+    if (!form_fallback_candidate(element, length, file_name)) continue;
+    ChildAttempt attempt = attempt_child(fallback_candidate.c_str(), argv, NO_OPTION_TEXT);
+    if (attempt.result != AttemptResult::not_found) return attempt.status;
+    status = attempt.status;
   }
+  return status;
 }
 
 }  // namespace
