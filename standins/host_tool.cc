@@ -1,6 +1,7 @@
 #include "host_tool.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +31,31 @@ std::string describe_status(int status) {
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
   return "status " + std::to_string(status);
 }
+
+// While the tool runs, an interrupt from the keyboard reaches the tool too; the stand-in waits
+// for it to end and then fails as usual, so its temporary directories are removed.
+class KeyboardSignalsIgnored {
+ public:
+  KeyboardSignalsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_interrupt_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~KeyboardSignalsIgnored() { restore(); }
+  // The tool gets the dispositions the stand-in was started with.
+  void restore() const {
+    sigaction(SIGINT, &old_interrupt_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
+  KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+
+ private:
+  struct sigaction old_interrupt_ {};
+  struct sigaction old_quit_ {};
+};
 
 [[noreturn]] void exec_in_child(const std::filesystem::path& program, char* const argv[],
                                 char* const envp[], const std::filesystem::path& working_dir) {
@@ -80,9 +106,13 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
 
   std::fflush(stdout);
   std::fflush(stderr);
+  KeyboardSignalsIgnored while_the_tool_runs;
   pid_t child = fork();
   if (child < 0) fail(std::string("cannot start ") + tool.program);
-  if (child == 0) exec_in_child(program, argv.data(), envp.data(), working_dir);
+  if (child == 0) {
+    while_the_tool_runs.restore();
+    exec_in_child(program, argv.data(), envp.data(), working_dir);
+  }
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
