@@ -18,7 +18,7 @@ std::string printed_digest(const std::string& out, const std::string& index) {
   return match[2];
 }
 
-class RebuildTest : public MakeTest {
+class CodlgenOnMadePackage : public MakeTest {
  protected:
   fs::path start() const { return temp_dir / "start"; }
   fs::path archives() const { return temp_dir / "archives"; }
@@ -60,7 +60,7 @@ const std::string INDEX_VALIDATED =
     "Reading CODLINGS.OLD - CODLINGS.OLD validated\n"
     "Reading CODLINGS.NEW - CODLINGS.NEW validated\n";
 
-TEST_F(RebuildTest, CodlgenBuildsTheNewEditionFromThePackage) {
+TEST_F(CodlgenOnMadePackage, CodlgenBuildsTheNewEditionFromThePackage) {
   std::string long_text;
   for (int i = 0; long_text.size() < 40000; ++i) long_text += "row " + std::to_string(i) + "\n";
   put_old("Long.txt", long_text);
@@ -103,7 +103,7 @@ TEST_F(RebuildTest, CodlgenBuildsTheNewEditionFromThePackage) {
 }
 
 // An index file of 512 lines is the most that a package holds; codlgen must take it whole.
-TEST_F(RebuildTest, CodlgenReadsIndexFilesAtTheLimit) {
+TEST_F(CodlgenOnMadePackage, CodlgenReadsIndexFilesAtTheLimit) {
   const struct {
     int old_only, new_only;
   } packages[] = {{511, 0}, {0, 510}};

@@ -92,9 +92,9 @@ const Refusal REFUSALS[] = {
      {}, {}, "delta of A.TXT: xdelta3 not found along PATH (Debian package xdelta3)"},
 };
 
-class RefusalTest : public MakeTest, public ::testing::WithParamInterface<Refusal> {};
+class MakeRefusalTest : public MakeTest, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(RefusalTest, SaysWhyAndWritesNothing) {
+TEST_P(MakeRefusalTest, SaysWhyAndWritesNothing) {
   const Refusal& refusal = GetParam();
   fs::create_directory(out_dir());
   refusal.prepare(temp_dir.path());
@@ -117,7 +117,7 @@ TEST_P(RefusalTest, SaysWhyAndWritesNothing) {
   EXPECT_EQ(contents(out_dir()), out_before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, RefusalTest, ::testing::ValuesIn(REFUSALS),
+INSTANTIATE_TEST_SUITE_P(Each, MakeRefusalTest, ::testing::ValuesIn(REFUSALS),
                          [](const auto& info) { return std::string(info.param.title); });
 
 TEST_F(MakeTest, ReportsEveryRefusalOfOneRun) {
@@ -172,9 +172,9 @@ const Limit LIMITS[] = {
      {"codlings.new would have 513 lines; an index file holds at most 512"}},
 };
 
-class LimitTest : public MakeTest, public ::testing::WithParamInterface<Limit> {};
+class IndexLimitTest : public MakeTest, public ::testing::WithParamInterface<Limit> {};
 
-TEST_P(LimitTest, CountsTheLinesOfEachIndexFile) {
+TEST_P(IndexLimitTest, CountsTheLinesOfEachIndexFile) {
   const Limit& limit = GetParam();
   for (int i = 0; i < limit.old_only; ++i) put(old_dir() / ("O" + std::to_string(i) + ".TXT"));
   for (int i = 0; i < limit.new_only; ++i) put(new_dir() / ("N" + std::to_string(i) + ".TXT"));
@@ -190,7 +190,7 @@ TEST_P(LimitTest, CountsTheLinesOfEachIndexFile) {
   EXPECT_FALSE(fs::exists(out_dir()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, LimitTest, ::testing::ValuesIn(LIMITS),
+INSTANTIATE_TEST_SUITE_P(Each, IndexLimitTest, ::testing::ValuesIn(LIMITS),
                          [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace

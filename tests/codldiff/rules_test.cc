@@ -33,7 +33,7 @@ TEST(PlainDosName, TakesOnlyEightPointThreeNamesOfDosCharacters) {
   for (const NameCase& c : cases) EXPECT_EQ(is_plain_dos_name(c.name), c.plain) << c.name;
 }
 
-TEST(CompareNames, OrdersByAsciiWithCaseIgnored) {
+TEST(MemberNameOrder, OrdersByAsciiWithCaseIgnored) {
   EXPECT_EQ(compare_names_ignoring_case("codlings.ndx", "CODLINGS.NDX"), 0);
   EXPECT_LT(compare_names_ignoring_case("apple", "Banana"), 0);
   EXPECT_LT(compare_names_ignoring_case("AB", "ab.txt"), 0);
