@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/win32/command_line.h"
+#include "platform/win32/console_attachment.h"
 #include "platform/win32/host_path.h"
 
 namespace platform {
@@ -96,7 +97,11 @@ ChildOutcome run_program(const char* path, const char* const argv[]) {
   STARTUPINFOA startup = startup_with_standard_handles();
   PROCESS_INFORMATION child{};
   // The program file is named exactly: CreateProcess searches nothing and adds no extension.
-  if (!CreateProcessA(host.text, command_line, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+  // Without a console of its own (the counterpart of no controlling terminal), Windows would give
+  // a console child a new console, and a window with it; the child shares the standard handles
+  // instead, and no console.
+  DWORD flags = has_console() ? 0 : DETACHED_PROCESS;
+  if (!CreateProcessA(host.text, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                       &startup, &child)) {
     DWORD error = GetLastError();
     return {is_missing_file_error(error) ? ChildOutcome::not_found : ChildOutcome::exec_refused, 0};

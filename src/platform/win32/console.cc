@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/win32/console_attachment.h"
 
 namespace platform {
 
@@ -72,6 +73,14 @@ bool move_stdout_to(HANDLE handle) {
 }
 
 }  // namespace
+
+bool has_console() {
+  HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(console);
+  return true;
+}
 
 void flush_out() { std::fflush(stdout); }
 

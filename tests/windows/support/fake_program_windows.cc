@@ -1,8 +1,10 @@
 // A stand-in for an external program in end-to-end tests of the Windows build: logs how it was
 // run, then carries out the script of actions that the test put in its environment (see
 // support/fake_programs.h). Where the POSIX fake names the target of its standard output, this one
-// writes "NUL" for the null device, "CON" for a console, "file" for a disk file and "pipe" for a
-// pipe; "signal N" ends it with the exception status that stands for signal N.
+// writes what run_record_windows.h tells; "signal N" ends it with the exception status that stands
+// for signal N.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cctype>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "support/fake_log_format.h"
+#include "windows/support/run_record_windows.h"
 
 namespace {
 
@@ -23,37 +26,8 @@ using testsupport::escape_log_value;
 std::vector<std::string> arguments;
 
 // The name this copy was installed under (LHA.EXE, MENDO.EXE, ...).
-std::string program_path() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length == sizeof path) return "?";
-  return path;
-}
-
-std::string installed_name() { return std::filesystem::path(program_path()).filename().string(); }
-
-std::string stdout_target() {
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) return "none";
-  DWORD mode;
-  switch (GetFileType(out)) {
-    case FILE_TYPE_CHAR:
-      return GetConsoleMode(out, &mode) ? "CON" : "NUL";
-    case FILE_TYPE_DISK:
-      return "file";
-    case FILE_TYPE_PIPE:
-      return "pipe";
-    default:
-      return "?";
-  }
-}
-
-bool has_controlling_terminal() {
-  HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (console == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(console);
-  return true;
+std::string installed_name() {
+  return std::filesystem::path(testsupport::program_path()).filename().string();
 }
 
 DWORD exception_status_for(int signal_number) {
@@ -63,12 +37,12 @@ DWORD exception_status_for(int signal_number) {
 void append_record(const char* log, const std::string& name) {
   std::ofstream stream(log, std::ios::app);
   stream << "run=" << escape_log_value(name) << "\n";
-  stream << "program=" << escape_log_value(program_path()) << "\n";
+  stream << "program=" << escape_log_value(testsupport::program_path()) << "\n";
   for (const std::string& arg : arguments) stream << "arg=" << escape_log_value(arg) << "\n";
   std::error_code error;
   stream << "cwd=" << escape_log_value(std::filesystem::current_path(error).string()) << "\n";
-  stream << "stdout=" << stdout_target() << "\n";
-  stream << "terminal=" << (has_controlling_terminal() ? "yes" : "no") << "\n";
+  stream << "stdout=" << escape_log_value(testsupport::stdout_target()) << "\n";
+  stream << "terminal=" << (testsupport::has_console() ? "yes" : "no") << "\n";
   stream << "end\n";
 }
 
@@ -200,6 +174,9 @@ void run_script(const std::string& script) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Plain line feeds, as the POSIX fakes write them.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   arguments.assign(argv, argv + argc);
   std::string name = installed_name();
   if (const char* log = std::getenv("FAKE_PROGRAM_LOG")) append_record(log, name);

@@ -1,0 +1,196 @@
+// Every failure of the rebuild stages under wine: its message, exit code 255, and what remains
+// afterwards. A child "killed" by a signal ends with an exception status here. Windows has no
+// device that refuses writes, so the failed write of the response file is tested on POSIX only.
+// The exit handlers name their targets relative to the current directory, so a working directory
+// that is gone shows that the run was back in the starting directory when they ran.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "rebuild_e2e/rebuild_fixture.h"
+
+namespace rebuild_test {
+namespace {
+
+using testsupport::describe;
+using testsupport::read_file;
+using testsupport::write_file;
+
+struct FailureCase {
+  std::string name;
+  std::function<void(RebuildTest&, Edition&)> prepare;  // before the edition is written
+  std::function<void(RebuildTest&)> arrange;            // after it is written
+  std::function<std::string(const RebuildTest&)> message;
+  std::function<void(RebuildTest&)> check;
+  std::vector<std::string> args = {"lzh", "zip", "{old}"};
+  bool work_dir_stays = false;
+  bool response_file_stays = false;
+};
+
+void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
+
+bool ran(const RebuildTest& test, const std::string& program) {
+  for (const auto& run : test.fake_runs())
+    if (run.name == program) return true;
+  return false;
+}
+
+std::function<std::string(const RebuildTest&)> says(const std::string& text) {
+  return [text](const RebuildTest&) { return text; };
+}
+
+void nothing(RebuildTest&) {}
+void as_written(RebuildTest&, Edition&) {}
+
+// The member rebuilt before the failure stays rebuilt.
+void beta_rebuilt(RebuildTest& test) {
+  EXPECT_EQ(read_file(test.start() / "beta.txt"), "beta, second edition\n");
+}
+
+void delta_file_kept(RebuildTest& test) {
+  EXPECT_EQ(read_file(test.start() / "beta.txt"), fake_delta("beta, second edition\n"));
+}
+
+// A content for alpha.txt whose digest holds a letter, so that spelling it in lower case matters.
+void alpha_with_lettered_digest(RebuildTest& test, Edition& edition) {
+  std::string content = "alpha, kept\n";
+  std::string digest;
+  for (;; content += ".") {
+    digest = digest_of_text(test.root() / "probe", content);
+    if (digest.find_first_of("ABCDEF") != std::string::npos) break;
+  }
+  edition.old_members[0].content = content;
+  for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  edition.old_digest_override["alpha.txt"] = digest;
+}
+
+std::vector<Member> without(std::vector<Member> members, const std::string& name) {
+  std::erase_if(members, [&](const Member& member) { return member.name == name; });
+  return members;
+}
+
+const std::vector<FailureCase> FAILURES = {
+    {"LeftoverWorkingDirectory", as_written,
+     [](RebuildTest& t) { write_file(t.work_dir() / "stale.txt", "stale\n"); },
+     says("Unable to create working directory"),
+     [](RebuildTest& t) {
+       EXPECT_EQ(read_file(t.work_dir() / "stale.txt"), "stale\n");
+       EXPECT_TRUE(t.fake_runs().empty());
+     },
+     {"lzh", "zip", "{old}"}, true},
+    {"OldArchiveMissing", as_written, [](RebuildTest& t) { fs::remove(t.old_archive("LZH")); },
+     [](const RebuildTest& t) { return "Can't locate " + dos_upper(t.old_dir().string()) + "\\CODL1.LZH"; },
+     [](RebuildTest& t) { EXPECT_TRUE(t.fake_runs().empty()); }},
+    {"OldArchiveMissingFromRelativeDirectory", as_written, nothing,
+     says("Can't locate ..\\NOWHERE\\CODL1.LZH"), nothing, {"lzh", "zip", "../nowhere"}},
+    {"UnpackFails", as_written,
+     [](RebuildTest& t) { t.script_program(t.bin(), "LHA.EXE", "create left.behind x;exit 3"); },
+     says("LHA.EXE failed"),
+     [](RebuildTest& t) {
+       ASSERT_EQ(t.fake_runs().size(), 1u);
+       EXPECT_EQ(t.fake_runs()[0].cwd, t.work_dir().string());
+     }},
+    {"UnpackKilled", as_written,
+     [](RebuildTest& t) { t.script_program(t.bin(), "LHA.EXE", "signal 9"); },
+     says("LHA.EXE failed"), nothing},
+    {"UnpackFailsNamesTheUnpackProgram",
+     [](RebuildTest& t, Edition& e) { t.write_edition(e, "ZIP"); },
+     [](RebuildTest& t) { t.script_program(t.bin(), "PKUNZIP.EXE", "exit 1"); },
+     says("PKUNZIP.EXE failed"), nothing, {"zip", "zip", "{old}"}},
+    {"ApplierFails", as_written,
+     [](RebuildTest& t) { t.script_program(t.start(), "MENDO.EXE", "create $$$.$$$ half;exit 1"); },
+     says("MENDO(..\\beta.txt) failed"), delta_file_kept},
+    {"ApplierKilled", as_written,
+     [](RebuildTest& t) { t.script_program(t.start(), "MENDO.EXE", "signal 15"); },
+     says("MENDO(..\\beta.txt) failed"), delta_file_kept},
+    {"ApplierLeavesNoOutput", as_written,
+     [](RebuildTest& t) { t.script_program(t.start(), "MENDO.EXE", "exit 0"); },
+     says("rename($$$.$$$, ..\\beta.txt) failed"), delta_file_kept},
+    {"OldMemberMissing", as_written,
+     [](RebuildTest& t) {
+       write_file(t.old_archive("LZH"), fake_archive(without(standard_edition().old_members, "gamma.dat")));
+     },
+     says("Can't open file $odl$.wrk\\gamma.dat"), beta_rebuilt},
+    {"OldMemberWithWrongDigest",
+     [](RebuildTest& t, Edition& e) {
+       e.old_digest_override["gamma.dat"] = digest_of_text(t.root() / "probe", "another gamma");
+     },
+     nothing, says("Old: gamma.dat     failed validation"), beta_rebuilt},
+    {"OldMemberWithLowerCaseDigest", alpha_with_lettered_digest, nothing,
+     says("Old: alpha.txt     failed validation"), nothing},
+    {"NewMemberMissing", as_written, [](RebuildTest& t) { fs::remove(t.start() / "delta.txt"); },
+     says("Can't open file delta.txt"), beta_rebuilt},
+    {"NewMemberWithWrongDigest", as_written,
+     [](RebuildTest& t) { write_file(t.start() / "delta.txt", "delta, damaged\n"); },
+     says("New: delta.txt     failed validation"), beta_rebuilt},
+    {"NewArchiveExists", as_written,
+     [](RebuildTest& t) { write_file(t.start() / "CODL2.ZIP", "precious"); },
+     says(".\\CODL2.ZIP already exists, aborting"),
+     [](RebuildTest& t) {
+       EXPECT_EQ(read_file(t.start() / "CODL2.ZIP"), "precious");
+       EXPECT_FALSE(ran(t, "PKZIP.EXE"));
+       beta_rebuilt(t);
+     }},
+    {"NewArchiveNameTakenByADirectory", as_written,
+     [](RebuildTest& t) { write_file(t.start() / "codl2.zip" / "inside", "inside"); },
+     says(".\\CODL2.ZIP already exists, aborting"),
+     [](RebuildTest& t) { EXPECT_EQ(read_file(t.start() / "codl2.zip" / "inside"), "inside"); }},
+    {"PackFails", as_written,
+     [](RebuildTest& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;exit 1"); },
+     says("PKZIP.EXE failed"),
+     [](RebuildTest& t) {
+       EXPECT_TRUE(ran(t, "PKZIP.EXE"));
+       EXPECT_FALSE(fs::exists(fs::symlink_status(t.start() / "CODL2.ZIP")));
+     }},
+    {"PackKilled", as_written,
+     [](RebuildTest& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;signal 9"); },
+     says("PKZIP.EXE failed"),
+     [](RebuildTest& t) { EXPECT_FALSE(fs::exists(fs::symlink_status(t.start() / "CODL2.ZIP"))); }},
+    {"ResponseFileCannotBeOpened", as_written,
+     [](RebuildTest& t) { fs::create_directory(t.start() / "codlgen.rsp"); },
+     says("Can't open file codlgen.rsp"),
+     [](RebuildTest& t) {
+       EXPECT_TRUE(fs::is_directory(t.start() / "codlgen.rsp"));
+       EXPECT_FALSE(ran(t, "PKZIP.EXE"));
+     },
+     {"lzh", "zip", "{old}"}, false, true},
+};
+
+// What the test itself keeps beside the starting directory; nothing else may appear there.
+const std::set<std::string> OUTSIDE_ENTRIES = {"bin", "console.out", "fake.log", "old", "start"};
+
+class FailureTest : public RebuildTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureTest, EndsWithItsMessageAndLeavesOnlyWhatItShould) {
+  const FailureCase& failure = GetParam();
+  Edition edition = standard_edition();
+  failure.prepare(*this, edition);
+  if (!fs::exists(old_dir())) write_edition(edition);
+  failure.arrange(*this);
+  auto outside_before = snapshot(old_dir());
+  auto bin_before = snapshot(bin());
+  std::vector<std::string> args = failure.args;
+  for (std::string& arg : args)
+    if (arg == "{old}") arg = old_dir().string();
+
+  auto result = run(args);
+
+  EXPECT_EQ(result.exit_code, 255) << describe(result);
+  std::string expected = "Error: " + failure.message(*this) + "\n";
+  ASSERT_GE(result.err.size(), expected.size()) << describe(result);
+  EXPECT_EQ(result.err.substr(result.err.size() - expected.size()), expected) << describe(result);
+  EXPECT_EQ(fs::exists(work_dir()), failure.work_dir_stays);
+  EXPECT_EQ(fs::exists(fs::symlink_status(start() / "codlgen.rsp")), failure.response_file_stays);
+  EXPECT_EQ(snapshot(old_dir()), outside_before);
+  EXPECT_EQ(snapshot(bin()), bin_before);
+  for (const std::string& name : testsupport::list_directory(root()))
+    EXPECT_TRUE(OUTSIDE_ENTRIES.count(name)) << name << " appeared beside the starting directory";
+  failure.check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, FailureTest, ::testing::ValuesIn(FAILURES),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace rebuild_test
