@@ -65,16 +65,18 @@ void print_refusals(const Refusals& refusals) {
   std::fprintf(stderr, "codldiff make: nothing written\n");
 }
 
+int count_of(const Plan& plan, Change change) {
+  int count = 0;
+  for (const PlanEntry& entry : plan.entries)
+    if (entry.change == change) ++count;
+  return count;
+}
+
 void print_counts(const Plan& plan, const fs::path& out_dir) {
-  int counts[4] = {};
-  for (const PlanEntry& entry : plan.entries) {
-    if (entry.change == Change::changed) ++counts[0];
-    if (entry.change == Change::added) ++counts[1];
-    if (entry.change == Change::removed) ++counts[2];
-    if (entry.change == Change::kept) ++counts[3];
-  }
   std::printf("Package in %s: %d changed (codlings.ndx included), %d added, %d removed, %d kept\n",
-              out_dir.string().c_str(), counts[0], counts[1], counts[2], counts[3]);
+              out_dir.string().c_str(), count_of(plan, Change::changed),
+              count_of(plan, Change::added), count_of(plan, Change::removed),
+              count_of(plan, Change::kept));
 }
 
 std::string permutation_text() {
