@@ -57,6 +57,42 @@ constexpr bool table_matches_polynomial() {
 }
 static_assert(table_matches_polynomial(), "a CRC table entry is mistyped");
 
+// Slicing by eight: row k, entry i, is the register after the byte i followed by k bytes of value
+// 0, starting from 0. Row 0 is the CRC table itself. Since the CRC is linear, eight bytes can then
+// be taken in one step, one lookup per byte, with no lookup waiting on the one before.
+constexpr int SLICES = 8;
+
+struct SlicingTables {
+  uint16_t rows[SLICES][256];
+};
+
+constexpr SlicingTables derive_slicing_tables() {
+  SlicingTables tables{};
+  for (unsigned i = 0; i < 256; ++i) tables.rows[0][i] = crc16_table[i];
+  for (int k = 1; k < SLICES; ++k)
+    for (unsigned i = 0; i < 256; ++i) {
+      uint16_t before = tables.rows[k - 1][i];
+      tables.rows[k][i] = static_cast<uint16_t>((before << 8) ^ crc16_table[before >> 8]);
+    }
+  return tables;
+}
+
+constexpr SlicingTables slicing = derive_slicing_tables();
+
+uint16_t update_bytewise(uint16_t crc, const unsigned char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    crc = static_cast<uint16_t>((crc << 8) ^ crc16_table[(crc >> 8) ^ bytes[i]]);
+  return crc;
+}
+
+// The register's two bytes meet the first two bytes of the step; the other six enter as they are.
+uint16_t update_eight(uint16_t crc, const unsigned char* b) {
+  const auto& t = slicing.rows;
+  return static_cast<uint16_t>(t[7][b[0] ^ (crc >> 8)] ^ t[6][b[1] ^ (crc & 0xFFu)] ^
+                               t[5][b[2]] ^ t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^
+                               t[1][b[6]] ^ t[0][b[7]]);
+}
+
 // Set by file_digest at the start of every digest.
 uint16_t start_value = 0;
 
@@ -66,13 +102,12 @@ void crc_set_start(uint16_t start) { start_value = start; }
 
 uint16_t crc_begin() { return start_value; }
 
-// One table lookup per byte. The interface takes any count, so a wider variant (several bytes per
-// step) can replace the loop without changing the callers.
+// Eight bytes per step while eight remain, the rest one at a time: the same register as the
+// byte-wise loop, still one table lookup per byte.
 uint16_t crc16_update(uint16_t crc, const void* data, size_t count) {
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < count; ++i)
-    crc = static_cast<uint16_t>((crc << 8) ^ crc16_table[(crc >> 8) ^ bytes[i]]);
-  return crc;
+  for (; count >= SLICES; count -= SLICES, bytes += SLICES) crc = update_eight(crc, bytes);
+  return update_bytewise(crc, bytes, count);
 }
 
 uint16_t crc_finish(uint16_t crc) {
