@@ -67,6 +67,9 @@ void write_list(const fs::path& list_file, const std::vector<std::string>& names
 
 // The tool said it succeeded; the archive must hold exactly the names asked for, as regular files.
 void check_result(const Creator& creator, const fs::path& archive, std::vector<std::string> names) {
+  std::error_code error;
+  if (!fs::is_regular_file(archive, error))
+    fail(std::string(creator.tool.program) + " made no archive");
   std::vector<std::string> stored;
   for (const Member& member : list_members(creator.format, archive)) {
     if (member.kind != MemberKind::regular) fail("the new archive holds " + member.name + ", not a file");
