@@ -5,9 +5,9 @@ CMAKE_FLAGS ?=
 
 # Debian packages that the build, the tests and the stand-in programs need.
 DEBIAN_PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev \
-                  lhasa jlha-utils arj zip unzip xdelta3
+                  lhasa jlha-utils arj zip unzip xdelta3 clang
 
-.PHONY: all deps build test demo clean windows
+.PHONY: all deps build test demo clean windows fuzz
 
 all: build
 
@@ -18,14 +18,34 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# After the plain suite: the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# in a build directory of its own, and a short run of every fuzz target.
+SANITIZE_BUILD_DIR ?= build-sanitize
+
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODLGEN_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=10
 
 demo: build
 	scripts/demo $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# libFuzzer targets (clang, both sanitizers) in a build directory of their own; every target runs
+# FUZZ_SECONDS seconds, all at once, and any finding fails the run (tests/fuzz/run-fuzzers).
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = index_loader file_digest cut_name_field merge_path trim_trailing name_checks
+
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	      -DCODLGEN_FUZZ=ON
+	cmake --build $(FUZZ_BUILD_DIR) --target fuzz_targets -j $(JOBS)
+	tests/fuzz/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The native Windows build (mingw-w64) and its tests under wine, in a build directory of its own.
 WINDOWS_BUILD_DIR ?= build-windows
