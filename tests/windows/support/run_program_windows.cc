@@ -9,6 +9,7 @@
 
 #include "support/files.h"
 #include "support/run_program.h"
+#include "windows/support/run_with_console.h"
 
 namespace testsupport {
 
@@ -73,8 +74,10 @@ int signal_of_status(DWORD status) {
 
 }  // namespace
 
-RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      const RunOptions& options) {
+namespace {
+
+RunResult run_with_flags(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const RunOptions& options, DWORD creation_flags) {
   RunResult result;
   std::filesystem::path in_path = options.stdin_file.value_or("NUL");
   std::filesystem::path in_capture;
@@ -100,7 +103,7 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   std::string dir = options.working_dir.string();
   PROCESS_INFORMATION child{};
   BOOL started = CreateProcessA(program.string().c_str(), line.data(), nullptr, nullptr, TRUE,
-                                DETACHED_PROCESS, environment.data(),
+                                creation_flags, environment.data(),
                                 dir.empty() ? nullptr : dir.c_str(), &startup, &child);
   DWORD start_error = GetLastError();
   CloseHandle(in);
@@ -130,6 +133,18 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   std::filesystem::remove(err_path, ignored);
   if (!in_capture.empty()) std::filesystem::remove(in_capture, ignored);
   return result;
+}
+
+}  // namespace
+
+RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const RunOptions& options) {
+  return run_with_flags(program, args, options, DETACHED_PROCESS);
+}
+
+RunResult run_program_with_console(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args, const RunOptions& options) {
+  return run_with_flags(program, args, options, CREATE_NEW_CONSOLE);
 }
 
 std::string describe(const RunResult& result) {
