@@ -1,0 +1,134 @@
+// Every failure point of a complete run: the nth call of each platform operation is made to fail,
+// for every n that the run reaches. Each run must end as the failure convention says (one error
+// line, exit code 255, the exit handlers done, nothing changed but what may change), or, where the
+// run ignores the operation's result, as the run's own rules give.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "hardening/hardening_fixture.h"
+
+namespace hardening {
+namespace {
+
+const fs::path FAULT_BINARY = CODLGEN_FAULT_BINARY;
+
+struct FaultRun {
+  std::string op;
+  int nth;
+  bool reached;
+  testsupport::RunResult result;
+  std::vector<std::string> changed_in_start;   // against the state before the run
+  std::vector<std::string> changed_elsewhere;  // old/ and bin/
+};
+
+class FaultInjection : public HardeningTest {
+ protected:
+  // The run of one plan in a fresh directory.
+  FaultRun run_with_fault(const std::string& op, int nth, int error) {
+    fresh_root(op + "-" + std::to_string(nth));
+    write_package(standard_package());
+    Snapshot start_before = snapshot(start());
+    Snapshot rest_before = outside_start();
+    set_env("CODLGEN_FAULT", op + ":" + std::to_string(nth) + ":" + std::to_string(error));
+    FaultRun run{op, nth, false, run_standard(FAULT_BINARY), {}, {}};
+    run.reached = run.result.err.find("[fault-probe] reached") != std::string::npos;
+    run.changed_in_start = changed_entries(start_before, snapshot(start()));
+    run.changed_elsewhere = changed_entries(rest_before, outside_start());
+    return run;
+  }
+
+  Snapshot outside_start() {
+    Snapshot all;
+    for (const char* dir : {"old", "bin"})
+      for (const auto& [name, content] : snapshot(root() / dir)) all[std::string(dir) + "/" + name] = content;
+    return all;
+  }
+};
+
+// What a complete run changes in the starting directory: both deltas become their members and
+// the new archive appears.
+const std::set<std::string> COMPLETE_RUN_CHANGES = {"beta.txt", "eps.txt", "CODL2.ZIP"};
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text.empty() ? "-" : text;
+}
+
+// A changed member may be rebuilt by the time of the failure, or still be its delta; either way
+// it is never lost. The run's remains ($odl$.wrk, codlgen.rsp, $$$.$$$) are gone.
+void expect_clean_failure(const FaultRun& run, const std::string& label) {
+  std::vector<std::string> errors = error_lines(run.result);
+  ASSERT_EQ(errors.size(), 1u) << label << testsupport::describe(run.result);
+  EXPECT_EQ(errors[0].rfind("Error: ", 0), 0u) << label << errors[0];
+  for (const std::string& name : run.changed_in_start)
+    EXPECT_TRUE(name == "beta.txt" || name == "eps.txt") << label << " changed " << name;
+}
+
+void expect_members_kept(const fs::path& start, const std::string& label) {
+  for (const char* member : {"beta.txt", "eps.txt"}) EXPECT_TRUE(fs::exists(start / member)) << label << member;
+}
+
+TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
+  // A run without a failure is the reference.
+  write_package(standard_package());
+  Snapshot reference_before = snapshot(start());
+  testsupport::RunResult reference = run_standard(FAULT_BINARY);
+  ASSERT_EQ(reference.exit_code, 0) << testsupport::describe(reference);
+  std::vector<std::string> complete_changes = changed_entries(reference_before, snapshot(start()));
+  ASSERT_EQ(std::set<std::string>(complete_changes.begin(), complete_changes.end()), COMPLETE_RUN_CHANGES);
+
+  std::ostringstream table;
+  const char* const ops[] = {"open", "read", "write", "close", "rename", "unlink", "mkdir", "rmdir", "spawn"};
+  for (const char* op : ops) {
+    for (int nth = 1;; ++nth) {
+      ASSERT_LT(nth, 200) << op << " never stops being reached";
+      FaultRun run = run_with_fault(op, nth, EIO);
+      ASSERT_TRUE(run.result.exited()) << op << nth << testsupport::describe(run.result);
+      if (!run.reached) {
+        EXPECT_EQ(run.result.exit_code, 0) << op << nth << testsupport::describe(run.result);
+        break;
+      }
+      std::string label = std::string(op) + ":" + std::to_string(nth) + " ";
+      std::vector<std::string> errors = error_lines(run.result);
+      EXPECT_TRUE(run.changed_elsewhere.empty()) << label << joined(run.changed_elsewhere);
+      expect_members_kept(start(), label);
+      bool leftover_work = fs::exists(work_dir());
+      bool leftover_list = fs::exists(start() / "codlgen.rsp");
+      if (run.result.exit_code == 255) {
+        expect_clean_failure(run, label);
+        EXPECT_FALSE(leftover_work) << label << testsupport::describe(run.result);
+        EXPECT_FALSE(leftover_list) << label;
+      } else {
+        // Only a result that the run ignores may let it finish: a close of an index stream (all
+        // are closed at once, the count unused), a device opened for standard output (a
+        // terminal that is not there, the null device of the delta loop), and the removals of
+        // the exit handlers, which leave what they could not remove.
+        EXPECT_EQ(run.result.exit_code, 0) << label << testsupport::describe(run.result);
+        EXPECT_TRUE(errors.empty()) << label << testsupport::describe(run.result);
+        std::set<std::string> changes(run.changed_in_start.begin(), run.changed_in_start.end());
+        std::set<std::string> expected = COMPLETE_RUN_CHANGES;
+        if (leftover_list) expected.insert("codlgen.rsp");
+        if (leftover_work)
+          for (const auto& [name, content] : snapshot(start()))
+            if (name.rfind("$odl$.wrk", 0) == 0) expected.insert(name);
+        EXPECT_EQ(changes, expected) << label;
+        bool removal = std::string(op) == "unlink" || std::string(op) == "rmdir";
+        bool ignored_open_or_close = std::string(op) == "close" || std::string(op) == "open";
+        EXPECT_TRUE(removal ? (leftover_work || leftover_list) : ignored_open_or_close)
+            << label << " finished although the failure had an effect";
+      }
+      table << "| " << op << " | " << nth << " | " << (errors.empty() ? "-" : errors.back()) << " | "
+            << run.result.exit_code << " | " << joined(run.changed_in_start) << " |\n";
+    }
+  }
+  if (const char* report = std::getenv("HARDENING_REPORT")) std::ofstream(report) << table.str();
+}
+
+}  // namespace
+}  // namespace hardening
