@@ -310,6 +310,13 @@ TEST_F(PlatformTest, ExitRunsHandlersLastFirstClosesStreamsAndKeepsTheLowByte) {
   EXPECT_EQ(read_file(temp_dir / "open.txt"), "left open\r\n");
 }
 
+TEST(DeviceTest, StandardOutputGoesOnlyToNulOrCon) {
+  for (const char* device : {"PRN", "AUX", "nul", "NUL:", "CONOUT$", ""}) {
+    EXPECT_FALSE(platform::reopen_stdout(device)) << device;
+    EXPECT_FALSE(platform::stdout_on_null()) << device;
+  }
+}
+
 TEST(ExitRegistryTest, RefusesTheThirtyThirdHandler) {
   // In this process the registry is otherwise unused; the handlers never run, since the test
   // program does not end through exit_process.
