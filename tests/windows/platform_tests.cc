@@ -54,6 +54,18 @@ TEST_F(PlatformTest, TextModeReadDropsCarriageReturnsAndEndsAtControlZ) {
   EXPECT_TRUE(platform::at_end(stream));
 }
 
+TEST_F(PlatformTest, TextModeBlockReadIsTranslatedToo) {
+  write_file("data.txt", std::string("a\r\nb\r\r") + '\x1A' + "c");
+  platform::Stream* stream = platform::open_stream("data.txt", "r");
+  ASSERT_NE(stream, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(platform::read_bytes(stream, buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "a\nb");
+  EXPECT_TRUE(platform::at_end(stream));
+  EXPECT_FALSE(platform::write_text(stream, "x")) << "a stream opened for reading takes no text";
+  EXPECT_TRUE(platform::has_error(stream));
+}
+
 TEST_F(PlatformTest, ReadThatStopsAfterALineFeedOrAFullBufferLeavesTheEndUnmarked) {
   write_file("lines.txt", "abcdef\n");
   platform::Stream* stream = platform::open_stream("lines.txt", "r");
