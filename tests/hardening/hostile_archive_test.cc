@@ -1,0 +1,217 @@
+// Old archives, deltas and members that are hostile or damaged, end to end; the archive cases run
+// the real stand-ins, which must refuse what could land outside the working directory.
+#include <gtest/gtest.h>
+
+#include "hardening/hardening_fixture.h"
+#include "standins/archive_bytes.h"
+
+namespace hardening {
+namespace {
+
+using standin_tests::CraftedKind;
+using standin_tests::CraftedMember;
+using testsupport::describe;
+
+struct ArchiveKind {
+  std::string type;      // the archive type argument and extension
+  std::string unpacker;  // named in the failure
+  std::string (*craft)(const std::vector<CraftedMember>&);
+};
+
+const std::vector<ArchiveKind> ARCHIVE_KINDS = {
+    {"LZH", "LHA.EXE", standin_tests::lzh_bytes},
+    {"ARJ", "ARJ.EXE", standin_tests::arj_bytes},
+    {"ZIP", "PKUNZIP.EXE", standin_tests::zip_bytes},
+};
+
+std::vector<CraftedMember> crafted(const std::vector<Member>& members) {
+  std::vector<CraftedMember> result;
+  for (const Member& member : members) result.push_back({member.name, member.content});
+  return result;
+}
+
+class HostileArchive : public HardeningTest {
+ protected:
+  fs::path outside() const { return root() / "outside"; }
+
+  testsupport::RunResult run_type(const std::string& type) {
+    return run({type, "zip", old_dir().string()});
+  }
+};
+
+TEST_F(HostileArchive, TheStandInsRebuildAnHonestArchive) {
+  for (const ArchiveKind& kind : ARCHIVE_KINDS) {
+    SCOPED_TRACE(kind.type);
+    fresh_root("case");
+    use_standins();
+    Package package = standard_package();
+    // The stand-in applier wants real deltas: here both changed members come whole as added
+    // ones, which keeps the archive's part of the run the point.
+    package.ndx_lines = {"* codlings.ndx", "  alpha.txt    kept", "+ delta.txt    added"};
+    package.new_members = {{"delta.txt", "delta, added\n"}};
+    package.start_files = {{"delta.txt", "delta, added\n"}};
+    std::string archive = kind.craft(crafted(package.old_members));
+    write_package(package, kind.type, &archive);
+    testsupport::RunResult result = run_type(kind.type);
+    EXPECT_EQ(result.exit_code, 0) << describe(result);
+    EXPECT_TRUE(fs::exists(start() / "CODL2.ZIP"));
+  }
+}
+
+TEST_F(HostileArchive, MembersThatCouldLandOutsideAreRefused) {
+  for (const ArchiveKind& kind : ARCHIVE_KINDS) {
+    fresh_root("case");
+    fs::create_directories(outside());
+    const std::string target = (outside() / "x").string();
+    const std::vector<std::pair<const char*, std::vector<CraftedMember>>> cases = {
+        {"parent step", {{"alpha.txt", "a"}, {"../x", "evil"}}},
+        {"parent step with backslashes", {{"..\\..\\x", "evil"}}},
+        {"absolute", {{"alpha.txt", "a"}, {target, "evil"}}},
+        {"symbolic link", {{"beta.txt", target, CraftedKind::link}, {"alpha.txt", "a"}}},
+        {"names that differ only in case", {{"alpha.txt", "one"}, {"ALPHA.TXT", "two"}}},
+    };
+    for (const auto& [label, members] : cases) {
+      SCOPED_TRACE(kind.type + " " + label);
+      fresh_root("case");
+      use_standins();
+      fs::create_directories(outside());
+      std::string archive = kind.craft(members);
+      write_package(standard_package(), kind.type, &archive);
+      Snapshot before = snapshot(root());
+      testsupport::RunResult result = run_type(kind.type);
+      EXPECT_EQ(result.exit_code, 255) << describe(result);
+      EXPECT_EQ(error_lines(result).back(), "Error: " + kind.unpacker + " failed") << describe(result);
+      EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
+      EXPECT_FALSE(fs::exists(target));
+      EXPECT_FALSE(fs::exists(root() / "x"));
+      EXPECT_FALSE(fs::exists(start() / "x"));
+    }
+  }
+}
+
+TEST_F(HostileArchive, AnOldArchiveThatIsADirectoryFailsTheUnpacker) {
+  for (bool standins : {false, true}) {
+    SCOPED_TRACE(standins ? "stand-ins" : "fakes");
+    fresh_root("case");
+    if (standins) use_standins();
+    write_package(standard_package());
+    fs::remove(old_archive(standard_package(), "LZH"));
+    fs::create_directories(old_archive(standard_package(), "LZH") / "inside");
+    Snapshot before = snapshot(root());
+    testsupport::RunResult result = run_standard();
+    EXPECT_EQ(result.exit_code, 255) << describe(result);
+    EXPECT_EQ(error_lines(result).back(), "Error: LHA.EXE failed") << describe(result);
+    EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
+  }
+}
+
+// Real VCDIFF deltas through the stand-in applier. A delta made for the member must rebuild it; a
+// damaged one, or one made from another member's old version, must fail, and the delta file it
+// came in must still be there afterwards.
+class HostileDelta : public HostileArchive {
+ protected:
+  std::string vcdiff(const std::string& old_content, const std::string& new_content) {
+    testsupport::TempDir scratch;
+    testsupport::write_file(scratch / "old", old_content);
+    testsupport::write_file(scratch / "new", new_content);
+    testsupport::RunOptions options;
+    options.environment = {{"PATH", "/usr/bin:/bin"}};
+    testsupport::RunResult made = testsupport::run_program(
+        "/usr/bin/xdelta3", {"-e", "-f", "-s", (scratch / "old").string(), (scratch / "new").string(),
+                             (scratch / "delta").string()},
+        options);
+    EXPECT_EQ(made.exit_code, 0) << describe(made);
+    return testsupport::read_file(scratch / "delta");
+  }
+
+  // The standard package with real deltas for beta.txt and eps.txt. beta.txt is long enough for
+  // its delta to copy from the old version rather than carry the new one whole.
+  Package real_package(const std::string& beta_delta) {
+    Package package = standard_package();
+    package.old_members[1].content = beta_old;
+    package.new_members[0].content = beta_new;
+    const std::string& eps_old = package.old_members[2].content;
+    package.start_files = {{"beta.txt", beta_delta},
+                           {"delta.txt", "delta, added\n"},
+                           {"eps.txt", vcdiff(eps_old, package.new_members[2].content)}};
+    return package;
+  }
+
+  static std::string numbered_lines(const std::string& word, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += word + " line " + std::to_string(i * 7919 % 10007) + "\n";
+    return text;
+  }
+
+  const std::string beta_old = numbered_lines("beta", 2000);
+  const std::string beta_new = numbered_lines("beta", 1000) + "changed\n" + numbered_lines("beta", 2000);
+};
+
+TEST_F(HostileDelta, DamagedOrMisdirectedDeltasFailAndStay) {
+  std::string good = vcdiff(beta_old, beta_new);
+  std::string truncated = good.substr(0, good.size() / 2);
+  std::string flipped = good;
+  flipped[flipped.size() - 3] = static_cast<char>(flipped[flipped.size() - 3] ^ 0x55);
+  std::string other_source = vcdiff(numbered_lines("gamma", 2000) + numbered_lines("beta", 1000), beta_new);
+  struct Case {
+    const char* label;
+    std::string delta;
+  };
+  for (const Case& c : std::vector<Case>{{"truncated", truncated}, {"a byte flipped", flipped},
+                                         {"made from another source", other_source},
+                                         {"not a delta at all", "plain text\n"}}) {
+    SCOPED_TRACE(c.label);
+    fresh_root("case");
+    use_standins();
+    Package package = real_package(c.delta);
+    std::string archive = standin_tests::lzh_bytes(crafted(package.old_members));
+    write_package(package, "LZH", &archive);
+    testsupport::RunResult result = run_standard();
+    EXPECT_EQ(result.exit_code, 255) << describe(result);
+    std::vector<std::string> errors = error_lines(result);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Error: MENDO(..\\beta.txt) failed") << describe(result);
+    EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), c.delta);
+    EXPECT_FALSE(fs::exists(work_dir()));
+  }
+}
+
+TEST_F(HostileDelta, AGoodDeltaRebuildsItsMember) {
+  use_standins();
+  Package package = real_package(vcdiff(beta_old, beta_new));
+  std::string archive = standin_tests::lzh_bytes(crafted(package.old_members));
+  write_package(package, "LZH", &archive);
+  testsupport::RunResult result = run_standard();
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), beta_new);
+  EXPECT_EQ(testsupport::read_file(start() / "eps.txt"), "eps, second edition\n");
+}
+
+// A member of 100 MiB is digested over every byte: intact it passes, with its last byte changed
+// it fails, although the length is the same.
+TEST_F(HostileArchive, AHundredMebibyteMemberIsCheckedToItsLastByte) {
+  std::string big(100u << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged tail" : "intact");
+    fresh_root("case");
+    Package package = standard_package();
+    package.ndx_lines.push_back("+ big.dat      added");
+    package.new_members.push_back({"big.dat", big});
+    std::string delivered = big;
+    if (damaged) delivered.back() = '#';
+    package.start_files.push_back({"big.dat", delivered});
+    write_package(package);
+    testsupport::RunResult result = run_standard();
+    if (damaged) {
+      EXPECT_EQ(result.exit_code, 255) << describe(result);
+      EXPECT_EQ(error_lines(result).back(), "Error: New: big.dat       failed validation");
+    } else {
+      EXPECT_EQ(result.exit_code, 0) << describe(result);
+    }
+    EXPECT_EQ(fs::file_size(start() / "big.dat"), big.size());
+  }
+}
+
+}  // namespace
+}  // namespace hardening

@@ -1,0 +1,58 @@
+// Runs that cannot go on: a starting directory the user may not write, and a run killed between
+// two deltas, after which the next run must refuse to start over the remains.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "hardening/hardening_fixture.h"
+
+namespace hardening {
+namespace {
+
+using testsupport::describe;
+
+class StoppedRun : public HardeningTest {};
+
+TEST_F(StoppedRun, AReadOnlyStartingDirectoryStopsBeforeAnythingChanges) {
+  write_package(standard_package());
+  // The run is made as an unprivileged user, for whom the permissions hold.
+  for (const fs::path& dir : {temp_dir.path(), root(), old_dir(), bin()})
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(start(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  Snapshot before = snapshot(root());
+  testsupport::RunResult result =
+      run({testsupport::codlgen_test_settings_binary().string(), "lzh", "zip", old_dir().string()},
+          AS_NOBODY_BINARY);
+  fs::permissions(start(), fs::perms::owner_all);
+  EXPECT_EQ(result.exit_code, 255) << describe(result);
+  EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: Unable to create working directory"});
+  EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
+}
+
+TEST_F(StoppedRun, AfterARunKilledBetweenTwoDeltasTheNextOneRefusesToStart) {
+  write_package(standard_package());
+  fs::remove(start() / "MENDO.EXE");
+  fs::copy_file(KILLING_APPLIER_BINARY, start() / "MENDO.EXE");
+  set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+  set_env("KILL_PARENT_ON", "eps.txt");
+
+  testsupport::RunResult killed = run_standard();
+  ASSERT_EQ(killed.signal, SIGKILL) << describe(killed);
+  // The first delta was applied, the second was not: nothing is lost.
+  EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), "beta, second edition\n");
+  EXPECT_EQ(testsupport::read_file(start() / "eps.txt"), fake_delta("eps, second edition\n"));
+  ASSERT_TRUE(fs::is_directory(work_dir()));
+
+  set_env("KILL_PARENT_ON", "");
+  Snapshot before = snapshot(root());
+  testsupport::RunResult next = run_standard();
+  EXPECT_EQ(next.exit_code, 255) << describe(next);
+  EXPECT_EQ(error_lines(next), std::vector<std::string>{"Error: Unable to create working directory"});
+  EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace hardening
