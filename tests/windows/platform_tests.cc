@@ -272,6 +272,12 @@ TEST_F(PlatformTest, ChildStatusesKeepNotFoundApartFromARefusedStart) {
   EXPECT_EQ(platform::run_program("NODIR\\X.EXE", argv).kind, platform::ChildOutcome::not_found);
   EXPECT_EQ(platform::run_program("DIR.EXE", argv).kind, platform::ChildOutcome::not_found);
   EXPECT_EQ(platform::run_program("TEXT.EXE", argv).kind, platform::ChildOutcome::exec_refused);
+  // Windows would run a batch file through cmd.exe; no child runs through a shell.
+  for (const char* script : {"RUN.BAT", "run.cmd"}) {
+    write_file(script, "echo ran> ran.txt\r\n");
+    EXPECT_EQ(platform::run_program(script, argv).kind, platform::ChildOutcome::exec_refused) << script;
+  }
+  EXPECT_FALSE(platform::entry_exists("ran.txt"));
 }
 
 TEST_F(PlatformTest, ExitCodesAndAbnormalEndsAreTold) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "platform/win32/command_line.h"
@@ -77,6 +78,14 @@ STARTUPINFOA startup_with_standard_handles() {
   return startup;
 }
 
+// CreateProcess hands a batch file to cmd.exe by itself; a child never runs through a shell.
+bool is_batch_file(const char* path) {
+  size_t length = std::strlen(path);
+  if (length < 4) return false;
+  const char* extension = path + length - 4;
+  return _stricmp(extension, ".BAT") == 0 || _stricmp(extension, ".CMD") == 0;
+}
+
 bool is_missing_file_error(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
          error == ERROR_INVALID_NAME;
@@ -91,16 +100,16 @@ ChildOutcome run_program(const char* path, const char* const argv[]) {
   std::fflush(stderr);
   HostPath host;
   if (!to_host_path(path, host) || !is_program_file(path)) return {ChildOutcome::not_found, 0};
-  if (!build_command_line(argv, command_line, sizeof command_line)) {
+  if (is_batch_file(host.text) || !build_command_line(argv, command_line, sizeof command_line)) {
     return {ChildOutcome::exec_refused, 0};
   }
   STARTUPINFOA startup = startup_with_standard_handles();
   PROCESS_INFORMATION child{};
-  // The program file is named exactly: CreateProcess searches nothing and adds no extension.
   // Without a console of its own (the counterpart of no controlling terminal), Windows would give
   // a console child a new console, and a window with it; the child shares the standard handles
   // instead, and no console.
   DWORD flags = has_console() ? 0 : DETACHED_PROCESS;
+  // The program file is named exactly: CreateProcess searches nothing and adds no extension.
   if (!CreateProcessA(host.text, command_line, nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                       &startup, &child)) {
     DWORD error = GetLastError();
