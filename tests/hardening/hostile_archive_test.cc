@@ -213,5 +213,20 @@ TEST_F(HostileArchive, AHundredMebibyteMemberIsCheckedToItsLastByte) {
   }
 }
 
+// A hidden member is extracted like any other, but the exit handler leaves hidden files alone, so
+// the working directory outlives the run and stops the next one until the user removes it.
+TEST_F(HostileArchive, AHiddenMemberKeepsTheWorkingDirectoryAfterACompleteRun) {
+  Package package = standard_package();
+  std::vector<Member> in_archive = package.old_members;
+  in_archive.push_back({".hidden", "dot file\n"});
+  std::string archive = fake_archive(in_archive);
+  write_package(package, "LZH", &archive);
+  testsupport::RunResult result = run_standard();
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_EQ(testsupport::list_directory(work_dir()), std::vector<std::string>{".hidden"});
+  testsupport::RunResult next = run_standard();
+  EXPECT_EQ(error_lines(next), std::vector<std::string>{"Error: Unable to create working directory"});
+}
+
 }  // namespace
 }  // namespace hardening

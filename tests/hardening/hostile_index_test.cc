@@ -170,5 +170,54 @@ TEST_F(HostileIndex, MalformedLinesEndInOneFailure) {
   }
 }
 
+// Paths that do not fit their 80-character buffers end the run with their own message, after
+// the working directory was made, which the exit handler removes again.
+TEST_F(HostileIndex, ArchivePathsTooLongForTheirBuffersAreRefused) {
+  struct Case {
+    const char* label;
+    Package package;
+    std::string directory;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"long old edition tag", with_tags(std::string(76, 'o'), "2"), "", "Old archive path too long"},
+      {"long new edition tag", with_tags("1", std::string(76, 'n')), "", "New archive path too long"},
+      {"long directory argument", standard_package(), std::string(100000, 'd'), "Old archive path too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fresh_root("case");
+    write_package(c.package);
+    Snapshot before = snapshot(start());
+    testsupport::RunResult result =
+        run({"lzh", "zip", c.directory.empty() ? old_dir().string() : c.directory});
+    EXPECT_EQ(result.exit_code, 255) << describe(result);
+    EXPECT_EQ(error_lines(result).back(), "Error: " + c.error);
+    for (const std::string& name : changed_entries(before, snapshot(start())))
+      EXPECT_TRUE(name == "beta.txt" || name == "eps.txt") << name;
+    EXPECT_FALSE(fs::exists(work_dir()));
+  }
+}
+
+// An index file that is a link to an endless device ends at the 512-piece limit.
+TEST_F(HostileIndex, AnEndlessIndexFileStopsAtThePieceLimit) {
+  write_package(standard_package());
+  fs::remove(start() / "codlings.ndx");
+  fs::create_symlink("/dev/zero", start() / "codlings.ndx");
+  testsupport::RunResult result = run_standard();
+  EXPECT_EQ(result.exit_code, 255) << describe(result);
+  EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: CODLINGS.NDX has more than 512 lines"});
+}
+
+// Arguments far longer than any buffer are cut in the message, never written past it.
+TEST_F(HostileIndex, AHugeArchiveTypeArgumentIsReportedCutShort) {
+  testsupport::RunResult result = run({std::string(100000, 'z'), "zip", old_dir().string()});
+  EXPECT_EQ(result.exit_code, 255) << describe(result);
+  std::vector<std::string> errors = error_lines(result);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("Error: ZZZZ", 0), 0u);
+  EXPECT_LT(errors[0].size(), 32768u + 8);
+}
+
 }  // namespace
 }  // namespace hardening
