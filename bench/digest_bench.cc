@@ -202,6 +202,15 @@ void write_section(const CollectingReporter& reporter, const std::string& path) 
         << format_spread(ratio_spread(r.at("BM_crc16_update").at(size), r.at("BM_memcpy").at(size)), 1, 2)
         << " |\n";
   }
+  // Throughput is judged on the largest size, where opening and closing the file no longer count.
+  const double crc_ratio = ratio_spread(r.at("BM_crc16_update").at(LARGEST), r.at("BM_read_file").at(LARGEST)).median;
+  const double digest_ratio = ratio_spread(r.at("BM_file_digest").at(LARGEST), r.at("BM_read_file").at(LARGEST)).median;
+  char verdict[256];
+  std::snprintf(verdict, sizeof verdict,
+                "\nAt 64 MiB: crc16_update runs at %.2f of the read speed, file_digest (read and CRC "
+                "together) at %.2f; target 0.35: %s.\n",
+                crc_ratio, digest_ratio, crc_ratio >= 0.35 ? "met" : "missed (see the notes)");
+  out << verdict;
 }
 
 }  // namespace

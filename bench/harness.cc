@@ -190,4 +190,21 @@ SelfUsage read_self_usage(const fs::path& file) {
   return usage;
 }
 
+MeasuredRun run_codlgen_measured(const fs::path& dir, const std::vector<std::string>& args,
+                                 std::map<std::string, std::string> environment,
+                                 const fs::path& scratch) {
+  fs::path usage_file = scratch / "usage", errors = scratch / "codlgen.err";
+  fs::remove(usage_file);
+  environment["LD_PRELOAD"] = SELF_USAGE_LIBRARY;
+  environment["CODLGEN_BENCH_USAGE_FILE"] = usage_file.string();
+  std::vector<std::string> argv{"codlgen"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  MeasuredRun run;
+  run.finished = launch({CODLGEN_TEST_SETTINGS_BINARY, argv, dir, environment, "/dev/null", errors});
+  if (run.finished.exit_code != 0) die("codlgen failed: " + read_file(errors));
+  run.self = read_self_usage(usage_file);
+  if (!run.self.recorded) die("codlgen's own usage was not recorded");
+  return run;
+}
+
 }  // namespace bench

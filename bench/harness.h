@@ -76,6 +76,15 @@ struct SelfUsage {
 };
 SelfUsage read_self_usage(const fs::path& file);
 
+// Runs codlgen_test_settings in dir with self_usage.so loaded; dies unless it exits 0.
+struct MeasuredRun {
+  Finished finished;
+  SelfUsage self;
+};
+MeasuredRun run_codlgen_measured(const fs::path& dir, const std::vector<std::string>& args,
+                                 std::map<std::string, std::string> environment,
+                                 const fs::path& scratch);
+
 // Fails the benchmark with a message on the error stream.
 [[noreturn]] void die(const std::string& message);
 

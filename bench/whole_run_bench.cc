@@ -109,20 +109,13 @@ class WholeRun {
   // Returns codlgen's wall time and fills the usage figures of the pair.
   void run_codlgen(Pair& pair) {
     bench::unpack_package(collection_.package_dir, start_);
-    auto environment = environment_;
-    environment["LD_PRELOAD"] = SELF_USAGE_LIBRARY;
-    environment["CODLGEN_BENCH_USAGE_FILE"] = (root_ / "usage").string();
-    fs::remove(root_ / "usage");
-    bench::Finished run = bench::launch({CODLGEN_TEST_SETTINGS_BINARY,
-                                         {"codlgen", "lzh", "zip", collection_.archive_dir.string()},
-                                         start_, environment, "/dev/null", root_ / "codlgen.err"});
-    check(run, "codlgen", root_ / "codlgen.err");
-    bench::SelfUsage self = bench::read_self_usage(root_ / "usage");
-    if (!self.recorded) die("codlgen's own usage was not recorded");
-    pair.codlgen_wall = run.wall_seconds;
-    pair.self_cpu = self.user_seconds + self.system_seconds;
-    pair.children_cpu = bench::cpu_seconds(run.usage) - pair.self_cpu;
-    pair.peak_resident_kib = self.peak_resident_kib;
+    bench::MeasuredRun run = bench::run_codlgen_measured(
+        start_, {"lzh", "zip", collection_.archive_dir.string()}, environment_, root_);
+    if (!fs::exists(start_ / "CODL9701.ZIP")) die("codlgen made no new archive");
+    pair.codlgen_wall = run.finished.wall_seconds;
+    pair.self_cpu = run.self.user_seconds + run.self.system_seconds;
+    pair.children_cpu = bench::cpu_seconds(run.finished.usage) - pair.self_cpu;
+    pair.peak_resident_kib = run.self.peak_resident_kib;
   }
 
   void run_floor(Pair& pair) {
@@ -131,17 +124,13 @@ class WholeRun {
     bench::Finished run = bench::launch({REPLAY_BINARY,
                                          {"replay_children", (root_ / "floor.steps").string()},
                                          start_, environment_, "/dev/null", root_ / "floor.err"});
-    check(run, "the floor", root_ / "floor.err");
+    if (run.exit_code != 0) die("the floor failed: " + bench::read_file(root_ / "floor.err"));
+    if (!fs::exists(start_ / "CODL9701.ZIP")) die("the floor made no new archive");
     pair.floor_wall = run.wall_seconds;
     pair.floor_cpu = bench::cpu_seconds(run.usage);
   }
 
  private:
-  void check(const bench::Finished& run, const std::string& what, const fs::path& errors) {
-    if (run.exit_code != 0) die(what + " failed: " + bench::read_file(errors));
-    if (!fs::exists(start_ / "CODL9701.ZIP")) die(what + " made no new archive");
-  }
-
   fs::path root_;
   const bench::Collection& collection_;
   fs::path start_;
@@ -180,6 +169,8 @@ void write_section(const std::vector<Pair>& pairs, const bench::CollectionShape&
       1e3, 3, "ms");
   row("codlgen's own CPU (user + sys)", spread_over(pairs, [](const Pair& p) { return p.self_cpu; }),
       1e3, 1, "ms");
+  row("codlgen's own CPU per member",
+      spread_over(pairs, [&](const Pair& p) { return p.self_cpu / shape.members; }), 1e3, 3, "ms");
   row("its children's CPU", spread_over(pairs, [](const Pair& p) { return p.children_cpu; }), 1e3, 1, "ms");
   row("own CPU / children's CPU (target < 2%)",
       spread_over(pairs, [](const Pair& p) { return p.self_cpu / p.children_cpu; }), 100, 2, "%");
@@ -188,6 +179,12 @@ void write_section(const std::vector<Pair>& pairs, const bench::CollectionShape&
   row("codlgen's peak resident memory (VmHWM)",
       spread_over(pairs, [](const Pair& p) { return static_cast<double>(p.peak_resident_kib); }),
       1.0 / 1024, 2, "MiB");
+  double ratio = spread_over(pairs, [](const Pair& p) { return p.codlgen_wall / p.floor_wall; }).median;
+  double cpu_share = spread_over(pairs, [](const Pair& p) { return p.self_cpu / p.children_cpu; }).median;
+  double peak = spread_over(pairs, [](const Pair& p) { return static_cast<double>(p.peak_resident_kib); }).max;
+  out << "\nTargets: run time within 1.05x of the floor: " << (ratio <= 1.05 ? "met" : "missed")
+      << "; own CPU under 2% of the children's: " << (cpu_share < 0.02 ? "met" : "missed (see the notes)")
+      << "; peak resident memory under 8 MiB: " << (peak < 8 * 1024 ? "met" : "missed") << ".\n";
 }
 
 }  // namespace
