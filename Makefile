@@ -5,9 +5,9 @@ CMAKE_FLAGS ?=
 
 # Debian packages that the build, the tests and the stand-in programs need.
 DEBIAN_PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev \
-                  lhasa jlha-utils arj zip unzip xdelta3 clang
+                  lhasa jlha-utils arj zip unzip xdelta3 clang libbenchmark-dev
 
-.PHONY: all deps build test demo clean windows fuzz
+.PHONY: all deps build test demo clean windows bench fuzz
 
 all: build
 
@@ -34,6 +34,14 @@ demo: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# The benchmarks, in a build directory of their own; writes bench/RESULTS.md (never part of test).
+BENCH_BUILD_DIR ?= build-bench
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODLGEN_BENCHMARKS=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target write_results
+	$(BENCH_BUILD_DIR)/bench/write_results bench/RESULTS.md
 
 # libFuzzer targets (clang, both sanitizers) in a build directory of their own; every target runs
 # FUZZ_SECONDS seconds, all at once, and any finding fails the run (tests/fuzz/run-fuzzers).
