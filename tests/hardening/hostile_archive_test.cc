@@ -228,5 +228,27 @@ TEST_F(HostileArchive, AHiddenMemberKeepsTheWorkingDirectoryAfterACompleteRun) {
   EXPECT_EQ(error_lines(next), std::vector<std::string>{"Error: Unable to create working directory"});
 }
 
+// Archive content is never run. The old archive holds an executable MENDO.EXE (and the working
+// directory is current while the deltas are applied); the starting directory holds none, and
+// PATH begins with "." and an empty element. The applier must come from the PATH directory.
+TEST_F(HostileArchive, AnApplierPlantedInTheArchiveIsNeverRun) {
+  Package package = standard_package();
+  std::vector<Member> in_archive = package.old_members;
+  in_archive.push_back({"MENDO.EXE", testsupport::read_file(FAKE_PROGRAM_BINARY_FOR_PLANTING)});
+  std::string archive = fake_archive(in_archive);
+  write_package(package, "LZH", &archive);
+  fs::remove(start() / "MENDO.EXE");
+  fs::remove(bin() / "LHA.EXE");
+  fs::copy_file(EXECUTABLE_UNPACKER_BINARY, bin() / "LHA.EXE");
+  fs::copy_file(FAKE_TOOL_BINARY, bin() / "MENDO.EXE");
+  set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+  set_env("FAKE_SCRIPT", "create ../PLANTED ran\nexit 0");
+  set_env("PATH", ".::" + bin().string());
+  testsupport::RunResult result = run_standard();
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_FALSE(fs::exists(start() / "PLANTED"));
+  EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), "beta, second edition\n");
+}
+
 }  // namespace
 }  // namespace hardening
