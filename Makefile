@@ -29,6 +29,8 @@ test: build
 	ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
+# The sample rebuild on the real archivers, in $(BUILD_DIR)/demo: exits non-zero when the new archive
+# differs from the sample's new edition.
 demo: build
 	scripts/demo $(BUILD_DIR)
 
