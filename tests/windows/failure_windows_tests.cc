@@ -65,6 +65,14 @@ void alpha_with_lettered_digest(RebuildTest& test, Edition& edition) {
   edition.old_digest_override["alpha.txt"] = digest;
 }
 
+// A second changed member, whose turn comes before beta.txt's.
+void with_epsilon_changed_first(RebuildTest&, Edition& edition) {
+  edition.ndx_lines.insert(edition.ndx_lines.begin() + 2, "* epsilon.txt  changed");
+  edition.old_members.push_back({"epsilon.txt", "epsilon, first edition\n"});
+  edition.new_members.push_back({"epsilon.txt", "epsilon, second edition\n"});
+  edition.package_files.push_back({"epsilon.txt", fake_delta("epsilon, second edition\n")});
+}
+
 std::vector<Member> without(std::vector<Member> members, const std::string& name) {
   std::erase_if(members, [&](const Member& member) { return member.name == name; });
   return members;
@@ -101,6 +109,13 @@ const std::vector<FailureCase> FAILURES = {
     {"ApplierFails", as_written,
      [](RebuildTest& t) { t.script_program(t.start(), "MENDO.EXE", "create $$$.$$$ half;exit 1"); },
      says("MENDO(..\\beta.txt) failed"), delta_file_kept},
+    {"ApplierFailsAfterAnEarlierMemberWasRebuilt", with_epsilon_changed_first,
+     [](RebuildTest& t) { t.set_env("FAKE_APPLIER_FAILS_ON", "beta.txt"); },
+     says("MENDO(..\\beta.txt) failed"),
+     [](RebuildTest& t) {
+       EXPECT_EQ(read_file(t.start() / "epsilon.txt"), "epsilon, second edition\n");
+       delta_file_kept(t);
+     }},
     {"ApplierKilled", as_written,
      [](RebuildTest& t) { t.script_program(t.start(), "MENDO.EXE", "signal 15"); },
      says("MENDO(..\\beta.txt) failed"), delta_file_kept},

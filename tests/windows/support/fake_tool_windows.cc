@@ -6,7 +6,8 @@
 //   delta:   "FAKEDELTA\n", then the new version's bytes.
 //
 // Called as MENDO.EXE with OLD OUT DELTA it writes OUT from DELTA; OLD must exist and stays as it
-// is. A command line whose last word starts with "@" packs: the word before it is the archive to
+// is; when FAKE_APPLIER_FAILS_ON names OLD, it writes part of OUT and fails instead. A command
+// line whose last word starts with "@" packs: the word before it is the archive to
 // create, the list file names one member per line (CR LF or LF). Any other command line unpacks
 // its last word into the current directory. FAKE_LIST_COPY names a file that gets the list's bytes.
 #include <fcntl.h>
@@ -82,6 +83,11 @@ void apply_delta(const std::string& old_name, const std::string& out_name,
   const std::string header = "FAKEDELTA\n";
   std::string delta = read_whole(delta_name);
   if (delta.compare(0, header.size(), header) != 0) fail("not a delta: " + delta_name);
+  const char* fails_on = std::getenv("FAKE_APPLIER_FAILS_ON");
+  if (fails_on && old_name == fails_on) {
+    write_whole(out_name, delta.substr(header.size(), 1));
+    fail("told to fail on " + old_name);
+  }
   write_whole(out_name, delta.substr(header.size()));
 }
 
