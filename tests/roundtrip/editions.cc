@@ -40,7 +40,6 @@ std::string binary_table(size_t size, unsigned seed) {
 Edition sample_edition() {
   const fs::path examples = fs::path(CODLGEN_SOURCE_DIR) / "examples";
   Edition edition;
-  edition.label = "sample";
   edition.old_tag = first_line(examples / "old.tag");
   edition.new_tag = first_line(examples / "new.tag");
   edition.old_members = read_members(examples / "old");
@@ -54,7 +53,6 @@ Edition corner_edition() {
   std::string old_table = binary_table(40000, 7);
   std::string new_table = old_table.substr(0, 20000) + binary_table(50000, 11);
   Edition edition;
-  edition.label = "corners";
   edition.old_tag = "9702";
   edition.new_tag = "9801";
   edition.old_members = {

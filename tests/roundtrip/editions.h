@@ -10,7 +10,6 @@ namespace roundtrip {
 using Members = std::map<std::string, std::string>;
 
 struct Edition {
-  std::string label;  // for test names: letters and digits only
   std::string old_tag, new_tag;
   Members old_members, new_members;
   std::string descriptions;     // the --describe file of codldiff make; empty: none

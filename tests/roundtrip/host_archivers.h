@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ enum class ArchiveType { lzh, arj, zip };
 
 // "lzh", "arj" or "zip": the word codlgen takes on its command line.
 std::string type_word(ArchiveType type);
+
+// The word, for test names and messages.
+inline void PrintTo(ArchiveType type, std::ostream* os) { *os << type_word(type); }
 
 // "LZH", "ARJ" or "ZIP": the extension of an archive of that type.
 std::string type_extension(ArchiveType type);

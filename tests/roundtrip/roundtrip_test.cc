@@ -117,14 +117,21 @@ std::string printed_digest(const std::string& out, const std::string& index_file
   return match[2];
 }
 
-using RoundTrip = std::tuple<ArchiveType, ArchiveType, Edition (*)()>;
+struct EditionSource {
+  const char* label;
+  Edition (*make)();
+};
+
+void PrintTo(const EditionSource& source, std::ostream* os) { *os << source.label; }
+
+using RoundTrip = std::tuple<ArchiveType, ArchiveType, EditionSource>;
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {
  protected:
   void SetUp() override {
     rd = std::get<0>(GetParam());
     wr = std::get<1>(GetParam());
-    edition = std::get<2>(GetParam())();
+    edition = std::get<2>(GetParam()).make();
   }
 
   fs::path dir(const std::string& name) const { return temp_dir / name; }
@@ -258,10 +265,11 @@ const ArchiveType all_types[] = {ArchiveType::lzh, ArchiveType::arj, ArchiveType
 INSTANTIATE_TEST_SUITE_P(
     AllPairs, RoundTripTest,
     ::testing::Combine(::testing::ValuesIn(all_types), ::testing::ValuesIn(all_types),
-                       ::testing::Values(&sample_edition, &corner_edition)),
+                       ::testing::Values(EditionSource{"sample", &sample_edition},
+                                         EditionSource{"corners", &corner_edition})),
     [](const ::testing::TestParamInfo<RoundTrip>& info) {
       return type_word(std::get<0>(info.param)) + "_to_" + type_word(std::get<1>(info.param)) + "_" +
-             std::get<2>(info.param)().label;
+             std::get<2>(info.param).label;
     });
 
 }  // namespace
