@@ -22,6 +22,13 @@ class HostileIndex : public HardeningTest {
     EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: " + error}) << describe(result);
     EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
   }
+  // Every changed member is its delta or its new version, never lost and never anything else.
+  void expect_each_member_delta_or_rebuilt() {
+    for (const Member& member : standard_package().new_members) {
+      std::string content = testsupport::read_file(start() / member.name);
+      EXPECT_TRUE(content == member.content || content == fake_delta(member.content)) << member.name;
+    }
+  }
 };
 
 Package with_ndx_line(const std::string& line) {
@@ -154,6 +161,9 @@ TEST_F(HostileIndex, MalformedLinesEndInOneFailure) {
       {"79 characters", "+ delta.txt" + std::string(68, '.'), "Error: PKZIP.EXE failed"},
       {"80 characters", "+ delta.txt" + std::string(69, '.'), "Error: PKZIP.EXE failed"},
       {"NUL byte in a changed member's name", std::string("* be\0ta.txt", 11), "Error: MENDO(..\\be) failed"},
+      {"a changed member without a name", "*", "Error: MENDO(..\\) failed"},
+      // The second turn finds the rebuilt member where the delta was: it is no delta, and stays.
+      {"a changed member listed twice", "* BETA.TXT     again", "Error: MENDO(..\\BETA.TXT) failed"},
   };
   for (const MalformedCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -167,6 +177,7 @@ TEST_F(HostileIndex, MalformedLinesEndInOneFailure) {
     EXPECT_FALSE(fs::exists(start() / "CODL2.ZIP"));
     for (const std::string& name : changed_entries(before, snapshot(start())))
       EXPECT_TRUE(name == "beta.txt" || name == "eps.txt") << name;
+    expect_each_member_delta_or_rebuilt();
   }
 }
 
