@@ -2,6 +2,9 @@
 // delta applier's fallback when the starting directory holds no MENDO.EXE.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "rebuild_e2e/rebuild_fixture.h"
 
 namespace rebuild_test {
@@ -31,6 +34,31 @@ TEST_F(RebuildTest, ProgramsAreFoundAlongAPathOfSeveralElements) {
   EXPECT_EQ(runs[1].argv[0], "MENDO.EXE");
   EXPECT_EQ(runs[2].argv[0], bin().string() + "\\PKZIP.EXE");
   EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), "beta, second edition\n");
+}
+
+// The directory argument reaches Windows as composed, whatever separators and case it is given in.
+TEST_F(RebuildTest, TheOldArchiveDirectoryMayBeSpelledAnyWindowsWay) {
+  std::string dir = old_dir().string();
+  std::string slashes = dir;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  std::string lower = dir;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const std::string& spelling : {slashes, dir + "\\", lower, slashes + "/"}) {
+    SCOPED_TRACE(spelling);
+    fs::remove_all(start());
+    fs::create_directories(start());
+    install_tool(start(), "MENDO.EXE");
+    fs::remove(log());
+    write_edition(standard_edition());
+
+    auto result = run({"lzh", "zip", spelling});
+
+    ASSERT_EQ(result.exit_code, 0) << testsupport::describe(result);
+    std::vector<testsupport::FakeRun> runs = fake_runs();
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_TRUE(fs::equivalent(runs[0].argv.back(), old_archive("LZH"))) << runs[0].argv.back();
+    EXPECT_TRUE(fs::is_regular_file(start() / "CODL2.ZIP"));
+  }
 }
 
 }  // namespace
