@@ -250,5 +250,29 @@ TEST_F(HostileArchive, AnApplierPlantedInTheArchiveIsNeverRun) {
   EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), "beta, second edition\n");
 }
 
+// An index that lists one member twice (in two spellings) would make an archive that no unpacker
+// here accepts: every packer refuses it, and nothing is left under the new archive's name.
+TEST_F(HostileArchive, AMemberListedTwiceMakesNoArchive) {
+  for (const char* packer : {"lzh", "arj", "zip"}) {
+    SCOPED_TRACE(packer);
+    fresh_root("case");
+    use_standins();
+    Package package = standard_package();
+    package.ndx_lines = {"* codlings.ndx", "  alpha.txt    kept", "+ delta.txt    added", "+ DELTA.TXT    again"};
+    package.new_members = {{"delta.txt", "delta, added\n"}};
+    package.start_files = {{"delta.txt", "delta, added\n"}};
+    std::string archive = standin_tests::lzh_bytes(crafted(package.old_members));
+    write_package(package, "LZH", &archive);
+    Snapshot before = snapshot(root());
+    testsupport::RunResult result = run({"lzh", packer, old_dir().string()});
+    std::string type = packer;
+    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string program = type == "LZH" ? "LHA.EXE" : type == "ARJ" ? "ARJ.EXE" : "PKZIP.EXE";
+    EXPECT_EQ(result.exit_code, 255) << describe(result);
+    EXPECT_EQ(error_lines(result).back(), "Error: " + program + " failed");
+    EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace hardening
