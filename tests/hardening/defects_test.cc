@@ -1,0 +1,40 @@
+// Defects found by the hardening work, each shown end to end.
+#include <gtest/gtest.h>
+
+#include "hardening/hardening_fixture.h"
+
+namespace hardening {
+namespace {
+
+using testsupport::describe;
+
+class Defect : public HardeningTest {};
+
+// A changed or added member named like the response file (in any case) lives in the starting
+// directory, where the response file is written: it would be overwritten, packed with the
+// response file's content and deleted at exit. Such a name is refused before anything changes.
+// Disabled until the name checks refuse the name (see docs/robustness.md, finding 1).
+TEST_F(Defect, DISABLED_AMemberNamedLikeTheResponseFileIsRefused) {
+  for (const char* marker : {"+", "*"}) {
+    for (const char* name : {"codlgen.rsp", "CODLGEN.RSP"}) {
+      SCOPED_TRACE(std::string(marker) + " " + name);
+      fresh_root("case");
+      Package package = standard_package();
+      package.ndx_lines.push_back(std::string(marker) + " " + name);
+      const std::string content = "a member of the collection\n";
+      package.new_members.push_back({name, content});
+      package.start_files.push_back({name, *marker == '*' ? fake_delta(content) : content});
+      if (*marker == '*') package.old_members.push_back({name, "its first edition\n"});
+      write_package(package);
+      Snapshot before = snapshot(root());
+      testsupport::RunResult result = run_standard();
+      EXPECT_EQ(result.exit_code, 255) << describe(result);
+      EXPECT_EQ(error_lines(result), std::vector<std::string>{std::string("Error: Invalid member name ") + name})
+          << describe(result);
+      EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hardening
