@@ -18,8 +18,8 @@ TEST_F(RebuildTest, ProgramsAreFoundAlongAPathOfSeveralElements) {
   testsupport::RunOptions options;
   options.working_dir = start();
   options.environment = environment();
-  std::string path = (root() / "missing").string() + ";" + (root() / "tools").string() + ";" +
-                     bin().string();
+  std::string path =
+      (root() / "missing").string() + ";" + (root() / "tools").string() + ";" + bin().string();
   options.environment["PATH"] = path;
   options.stdout_file = console();
 

@@ -111,7 +111,10 @@ TEST_F(PlatformTest, LargeTextWriteKeepsEveryByte) {
 }
 
 TEST_F(PlatformTest, ReopenUntranslatedFromTheStartReadsTheBytesAsStored) {
-  const std::string content("ab\r\ncd\x1A" "ef", 9);
+  const std::string content(
+      "ab\r\ncd\x1A"
+      "ef",
+      9);
   write_file("index.txt", content);
   platform::Stream* stream = platform::open_stream("index.txt", "r");
   ASSERT_NE(stream, nullptr);
@@ -145,8 +148,8 @@ TEST_F(PlatformTest, OpenRefusesDirectoriesMissingFilesAndUnknownModes) {
   struct Case {
     const char* path;
     const char* mode;
-  } cases[] = {{"sub", "r"}, {"sub", "rb"}, {"sub", "w"}, {"missing.txt", "r"}, {"file.txt", "a"},
-               {"file.txt", "r+"}};
+  } cases[] = {{"sub", "r"},         {"sub", "rb"},     {"sub", "w"},
+               {"missing.txt", "r"}, {"file.txt", "a"}, {"file.txt", "r+"}};
   for (const Case& c : cases) {
     EXPECT_EQ(platform::open_stream(c.path, c.mode), nullptr) << c.path << " " << c.mode;
   }
@@ -169,7 +172,8 @@ TEST_F(PlatformTest, CloseAllClosesOnlyTheLayersOwnStreams) {
 TEST_F(PlatformTest, DosPathsReachTheFileSystemAsComposed) {
   ASSERT_TRUE(platform::make_directory("Sub"));
   write_file(temp_dir / "Sub" / "Member.Txt", "m");
-  for (const char* path : {"Sub\\Member.Txt", "SUB\\MEMBER.TXT", "sub/member.txt", ".\\SUB\\..\\Sub\\member.txt"}) {
+  for (const char* path :
+       {"Sub\\Member.Txt", "SUB\\MEMBER.TXT", "sub/member.txt", ".\\SUB\\..\\Sub\\member.txt"}) {
     EXPECT_TRUE(platform::entry_exists(path)) << path;
     EXPECT_TRUE(platform::is_program_file(path)) << path;
   }
@@ -197,8 +201,8 @@ TEST(PathTest, AbsolutePathsStartAtTheRootOrADrive) {
   struct Case {
     const char* path;
     bool absolute;
-  } cases[] = {{"\\dir", true}, {"/dir", true}, {"C:\\dir", true}, {"c:dir", true},
-               {"dir\\x", false}, {"..\\x", false}, {"1:\\x", false}, {"", false}};
+  } cases[] = {{"\\dir", true},   {"/dir", true},   {"C:\\dir", true}, {"c:dir", true},
+               {"dir\\x", false}, {"..\\x", false}, {"1:\\x", false},  {"", false}};
   for (const Case& c : cases) EXPECT_EQ(platform::is_absolute_path(c.path), c.absolute) << c.path;
 }
 
@@ -256,9 +260,19 @@ std::string echo_words(const std::vector<const char*>& words) {
 }
 
 TEST_F(PlatformTest, EveryArgumentWordArrivesAsOneWord) {
-  std::vector<const char*> words = {"plain", "two words", "", "tab\there", "quote\"inside",
-                                    "\"", "C:\\dir with blank\\", "back\\\\\"slash", "\\\\",
-                                    "..\\MENDO.EXE", "$$$.$$$", "@codlgen.rsp", "a -!@ -e"};
+  std::vector<const char*> words = {"plain",
+                                    "two words",
+                                    "",
+                                    "tab\there",
+                                    "quote\"inside",
+                                    "\"",
+                                    "C:\\dir with blank\\",
+                                    "back\\\\\"slash",
+                                    "\\\\",
+                                    "..\\MENDO.EXE",
+                                    "$$$.$$$",
+                                    "@codlgen.rsp",
+                                    "a -!@ -e"};
   std::string expected;
   for (const char* word : words) expected += "[" + std::string(word) + "]\n";
   EXPECT_EQ(echo_words(words), expected);
@@ -275,7 +289,8 @@ TEST_F(PlatformTest, ChildStatusesKeepNotFoundApartFromARefusedStart) {
   // Windows would run a batch file through cmd.exe; no child runs through a shell.
   for (const char* script : {"RUN.BAT", "run.cmd"}) {
     write_file(script, "echo ran> ran.txt\r\n");
-    EXPECT_EQ(platform::run_program(script, argv).kind, platform::ChildOutcome::exec_refused) << script;
+    EXPECT_EQ(platform::run_program(script, argv).kind, platform::ChildOutcome::exec_refused)
+        << script;
   }
   EXPECT_FALSE(platform::entry_exists("ran.txt"));
 }

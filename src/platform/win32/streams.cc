@@ -81,8 +81,8 @@ bool flush_pending(Stream& stream) {
   size_t done = 0;
   while (done < stream.filled) {
     DWORD written = 0;
-    BOOL ok = WriteFile(stream.handle, stream.buffer + done, static_cast<DWORD>(stream.filled - done),
-                        &written, nullptr);
+    BOOL ok = WriteFile(stream.handle, stream.buffer + done,
+                        static_cast<DWORD>(stream.filled - done), &written, nullptr);
     if (!ok || written == 0) {
       stream.failed = true;
       stream.filled = 0;

@@ -102,9 +102,9 @@ RunResult run_with_flags(const std::filesystem::path& program, const std::vector
   std::string environment = environment_block(options.environment);
   std::string dir = options.working_dir.string();
   PROCESS_INFORMATION child{};
-  BOOL started = CreateProcessA(program.string().c_str(), line.data(), nullptr, nullptr, TRUE,
-                                creation_flags, environment.data(),
-                                dir.empty() ? nullptr : dir.c_str(), &startup, &child);
+  BOOL started =
+      CreateProcessA(program.string().c_str(), line.data(), nullptr, nullptr, TRUE, creation_flags,
+                     environment.data(), dir.empty() ? nullptr : dir.c_str(), &startup, &child);
   DWORD start_error = GetLastError();
   CloseHandle(in);
   CloseHandle(out);
@@ -143,7 +143,8 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
 }
 
 RunResult run_program_with_console(const std::filesystem::path& program,
-                                   const std::vector<std::string>& args, const RunOptions& options) {
+                                   const std::vector<std::string>& args,
+                                   const RunOptions& options) {
   return run_with_flags(program, args, options, CREATE_NEW_CONSOLE);
 }
 

@@ -24,10 +24,12 @@ inline std::string object_name(HANDLE handle) {
   alignas(UNICODE_STRING) char buffer[2048];
   ULONG length = 0;
   const int object_name_information = 1;
-  if (!query || query(handle, object_name_information, buffer, sizeof buffer, &length) != 0) return "";
+  if (!query || query(handle, object_name_information, buffer, sizeof buffer, &length) != 0)
+    return "";
   const UNICODE_STRING* name = reinterpret_cast<const UNICODE_STRING*>(buffer);
   std::string text;
-  for (USHORT i = 0; name->Buffer && i < name->Length / 2; ++i) text += static_cast<char>(name->Buffer[i]);
+  for (USHORT i = 0; name->Buffer && i < name->Length / 2; ++i)
+    text += static_cast<char>(name->Buffer[i]);
   return text;
 }
 
@@ -35,7 +37,8 @@ inline std::string object_name(HANDLE handle) {
 inline bool is_null_device(HANDLE handle) {
   std::string name = object_name(handle);
   auto ends_with = [&](const std::string& tail) {
-    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    return name.size() >= tail.size() &&
+           name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
   };
   return name == "\\Device\\Null" || ends_with("\\dev\\null");
 }
@@ -63,8 +66,9 @@ inline std::string stdout_target() {
 
 // Whether the program has a console to write to: the counterpart of a controlling terminal.
 inline bool has_console() {
-  HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE console =
+      CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (console == INVALID_HANDLE_VALUE) return false;
   CloseHandle(console);
   return true;
