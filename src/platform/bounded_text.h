@@ -55,12 +55,16 @@ class TextBuffer {
   bool overflowed_ = false;
 };
 
+// The storage of a FixedText, a base of its own so that it is initialised before the TextBuffer
+// that refers to it.
+template <size_t N>
+struct FixedTextStorage {
+  char owned_storage_[N] = {};
+};
+
 // A TextBuffer with its own storage of N characters, terminator included.
 template <size_t N>
-class FixedText : public TextBuffer {
+class FixedText : private FixedTextStorage<N>, public TextBuffer {
  public:
-  FixedText() : TextBuffer(storage_, N) {}
-
- private:
-  char storage_[N] = {};
+  FixedText() : FixedTextStorage<N>(), TextBuffer(this->owned_storage_, N) {}
 };

@@ -7,7 +7,8 @@
 namespace platform::testing {
 
 // From now on, the nth call (1 for the next one) of operation op fails with the error number
-// error; the calls after it succeed again. False for an unknown operation or an nth below 1.
+// error (EIO when error is 0); the calls after it succeed again. False for an unknown operation
+// or an nth below 1.
 bool fail_call(const char* op, int nth, int error);
 
 // Forgets every planned failure.

@@ -142,7 +142,8 @@ bool fail_call(const char* op, int nth, int error) {
   for (auto& call : sys::calls) {
     if (strcmp(call.name, op) == 0) {
       call.calls_until_failure = nth;
-      call.failure_error = error;
+      // A failure must carry an error number, or the caller would take it for success.
+      call.failure_error = error != 0 ? error : EIO;
       return true;
     }
   }
