@@ -36,5 +36,31 @@ TEST_F(Defect, DISABLED_AMemberNamedLikeTheResponseFileIsRefused) {
   }
 }
 
+// A "codlgen.rsp" in the starting directory that is a symbolic link (an update package unpacked
+// with its links, or one planted there) would lead the response file's write outside the
+// starting directory: into the file it names, or into a new file where it dangles. The response
+// file is never written through a link; the run fails to open it instead.
+// Disabled until the response file is opened without following links (docs/robustness.md,
+// finding 2).
+TEST_F(Defect, DISABLED_TheResponseFileIsNeverWrittenThroughALink) {
+  for (bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
+    fresh_root("case");
+    write_package(standard_package());
+    fs::path victim = root() / "outside" / "victim";
+    fs::create_directories(victim.parent_path());
+    if (!dangling) testsupport::write_file(victim, "precious\n");
+    fs::create_symlink(victim, start() / "codlgen.rsp");
+    testsupport::RunResult result = run_standard();
+    EXPECT_EQ(result.exit_code, 255) << describe(result);
+    EXPECT_EQ(last_error_line(result), "Error: Can't open file codlgen.rsp") << describe(result);
+    if (dangling)
+      EXPECT_FALSE(fs::exists(victim));
+    else
+      EXPECT_EQ(testsupport::read_file(victim), "precious\n");
+    EXPECT_FALSE(fs::exists(start() / "CODL2.ZIP"));
+  }
+}
+
 }  // namespace
 }  // namespace hardening

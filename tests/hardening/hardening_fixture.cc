@@ -138,6 +138,11 @@ std::vector<std::string> error_lines(const testsupport::RunResult& result) {
   return lines;
 }
 
+std::string last_error_line(const testsupport::RunResult& result) {
+  std::vector<std::string> lines = error_lines(result);
+  return lines.empty() ? "" : lines.back();
+}
+
 void HardeningTest::fresh_root(const std::string& name) {
   root_ = temp_dir.path() / name;
   fs::remove_all(root_);

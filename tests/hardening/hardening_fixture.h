@@ -104,4 +104,7 @@ class HardeningTest : public testsupport::TempDirTest {
 // The lines of the error stream that are not the progress of the delta loop.
 std::vector<std::string> error_lines(const testsupport::RunResult& result);
 
+// The last of them, or "" when there is none.
+std::string last_error_line(const testsupport::RunResult& result);
+
 }  // namespace hardening

@@ -80,7 +80,7 @@ TEST_F(HostileArchive, MembersThatCouldLandOutsideAreRefused) {
       Snapshot before = snapshot(root());
       testsupport::RunResult result = run_type(kind.type);
       EXPECT_EQ(result.exit_code, 255) << describe(result);
-      EXPECT_EQ(error_lines(result).back(), "Error: " + kind.unpacker + " failed") << describe(result);
+      EXPECT_EQ(last_error_line(result), "Error: " + kind.unpacker + " failed") << describe(result);
       EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
       EXPECT_FALSE(fs::exists(target));
       EXPECT_FALSE(fs::exists(root() / "x"));
@@ -100,7 +100,7 @@ TEST_F(HostileArchive, AnOldArchiveThatIsADirectoryFailsTheUnpacker) {
     Snapshot before = snapshot(root());
     testsupport::RunResult result = run_standard();
     EXPECT_EQ(result.exit_code, 255) << describe(result);
-    EXPECT_EQ(error_lines(result).back(), "Error: LHA.EXE failed") << describe(result);
+    EXPECT_EQ(last_error_line(result), "Error: LHA.EXE failed") << describe(result);
     EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
   }
 }
@@ -205,7 +205,7 @@ TEST_F(HostileArchive, AHundredMebibyteMemberIsCheckedToItsLastByte) {
     testsupport::RunResult result = run_standard();
     if (damaged) {
       EXPECT_EQ(result.exit_code, 255) << describe(result);
-      EXPECT_EQ(error_lines(result).back(), "Error: New: big.dat       failed validation");
+      EXPECT_EQ(last_error_line(result), "Error: New: big.dat       failed validation");
     } else {
       EXPECT_EQ(result.exit_code, 0) << describe(result);
     }
@@ -269,7 +269,7 @@ TEST_F(HostileArchive, AMemberListedTwiceMakesNoArchive) {
     for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const std::string program = type == "LZH" ? "LHA.EXE" : type == "ARJ" ? "ARJ.EXE" : "PKZIP.EXE";
     EXPECT_EQ(result.exit_code, 255) << describe(result);
-    EXPECT_EQ(error_lines(result).back(), "Error: " + program + " failed");
+    EXPECT_EQ(last_error_line(result), "Error: " + program + " failed");
     EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
   }
 }

@@ -172,7 +172,7 @@ TEST_F(HostileIndex, MalformedLinesEndInOneFailure) {
     Snapshot before = snapshot(start());
     testsupport::RunResult result = run_standard();
     EXPECT_EQ(result.exit_code, 255) << describe(result);
-    EXPECT_EQ(error_lines(result).back(), c.error) << describe(result);
+    EXPECT_EQ(last_error_line(result), c.error) << describe(result);
     EXPECT_FALSE(fs::exists(work_dir()));
     EXPECT_FALSE(fs::exists(start() / "CODL2.ZIP"));
     for (const std::string& name : changed_entries(before, snapshot(start())))
@@ -203,7 +203,7 @@ TEST_F(HostileIndex, ArchivePathsTooLongForTheirBuffersAreRefused) {
     testsupport::RunResult result =
         run({"lzh", "zip", c.directory.empty() ? old_dir().string() : c.directory});
     EXPECT_EQ(result.exit_code, 255) << describe(result);
-    EXPECT_EQ(error_lines(result).back(), "Error: " + c.error);
+    EXPECT_EQ(last_error_line(result), "Error: " + c.error);
     for (const std::string& name : changed_entries(before, snapshot(start())))
       EXPECT_TRUE(name == "beta.txt" || name == "eps.txt") << name;
     EXPECT_FALSE(fs::exists(work_dir()));
