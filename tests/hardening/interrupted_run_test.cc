@@ -54,5 +54,27 @@ TEST_F(StoppedRun, AfterARunKilledBetweenTwoDeltasTheNextOneRefusesToStart) {
   EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
 }
 
+// Started without standard output or error stream, the run must still complete, and what it
+// would have printed must land in no file of its own: the descriptors it finds free are not
+// mistaken for the console.
+TEST_F(StoppedRun, ARunStartedWithoutStandardStreamsWritesIntoNoFile) {
+  for (const char* closed : {"1", "2", "12"}) {
+    SCOPED_TRACE(std::string("closed ") + closed);
+    fresh_root("case");
+    write_package(standard_package());
+    Snapshot index_before;
+    for (const char* name : {"codlings.ndx", "codlings.old", "codlings.new"})
+      index_before[name] = testsupport::read_file(start() / name);
+    testsupport::RunResult result = run(
+        {closed, testsupport::codlgen_test_settings_binary().string(), "lzh", "zip", old_dir().string()},
+        WITHOUT_STREAMS_BINARY);
+    EXPECT_EQ(result.exit_code, 0) << describe(result);
+    for (const auto& [name, content] : index_before)
+      EXPECT_EQ(testsupport::read_file(start() / name), content) << name;
+    EXPECT_TRUE(fs::exists(start() / "CODL2.ZIP"));
+    EXPECT_FALSE(fs::exists(work_dir()));
+  }
+}
+
 }  // namespace
 }  // namespace hardening
