@@ -171,6 +171,20 @@ Spread ratio_spread(const std::vector<double>& top, const std::vector<double>& b
   return spread_of(ratios);
 }
 
+const char* const FAMILIES[] = {"BM_memcpy", "BM_read_file", "BM_crc16_update", "BM_crc16_bytewise",
+                                "BM_file_digest"};
+
+// True when every benchmark has figures for every size, as the section needs.
+bool complete(const CollectingReporter& reporter) {
+  for (const char* family : FAMILIES) {
+    auto found = reporter.rates.find(family);
+    if (found == reporter.rates.end() || found->second.count(LARGEST) == 0) return false;
+    for (const auto& [size, unused] : reporter.rates.at(FAMILIES[0]))
+      if (found->second.count(size) == 0) return false;
+  }
+  return true;
+}
+
 void write_section(const CollectingReporter& reporter, const std::string& path) {
   auto& r = reporter.rates;
   std::ofstream out(path);
@@ -232,6 +246,11 @@ int main(int argc, char** argv) {
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (!section.empty()) write_section(reporter, section);
+  if (section.empty()) return 0;
+  if (!complete(reporter)) {
+    std::fprintf(stderr, "digest_bench: not every benchmark ran at every size; no section written\n");
+    return 1;
+  }
+  write_section(reporter, section);
   return 0;
 }

@@ -46,7 +46,8 @@ Finished launch(const Launch& what) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, what.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, what.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!what.stderr_file.empty())
+    posix_spawn_file_actions_addopen(&actions, 2, what.stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!what.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, what.working_dir.c_str());
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -31,7 +31,7 @@ struct Launch {
   fs::path working_dir;
   std::map<std::string, std::string> environment;  // the whole environment
   fs::path stdout_file = "/dev/null";
-  fs::path stderr_file = "/dev/null";
+  fs::path stderr_file = "/dev/null";  // empty: the error stream is inherited
 };
 
 struct Finished {

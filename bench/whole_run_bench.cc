@@ -153,11 +153,14 @@ void write_section(const std::vector<Pair>& pairs, const bench::CollectionShape&
   };
   out << "## Whole run\n\n"
       << shape.members << " members (" << (shape.total_bytes >> 20) << " MiB of text), "
-      << shape.changed << " changed; `codlgen lzh zip` with the real stand-ins (lhasa, xdelta3, zip"
-      << " underneath), against the floor: the same children in the same order run by\n"
-         "`replay_children` (exec, no shell), with the working directory made and the rebuilt\n"
-         "members renamed as codlgen does, and the response file written before the clock starts.\n"
-         "Both run in a fresh copy of the package, page cache warm, in pairs whose order alternates.\n"
+      << shape.changed << " changed; `codlgen lzh zip` with the real stand-ins\n"
+         "(lhasa, xdelta3 and zip underneath), against the floor: the same children in the same\n"
+         "order, with the same arguments and directories, run by `replay_children` (exec, no shell),\n"
+         "which also makes the working directory and renames each rebuilt member as codlgen does;\n"
+         "the floor's response file is written before its clock starts, and its working directory\n"
+         "is not removed. Both run in a fresh copy of the package, page cache warm, in pairs whose\n"
+         "order alternates. codlgen is the test-settings build (digests from the environment) with\n"
+         "self_usage.so loaded, which counts against it.\n"
       << pairs.size() << " pairs; median [min - max].\n\n"
       << "| figure | value |\n|---|---:|\n";
   row("codlgen, wall", spread_over(pairs, [](const Pair& p) { return p.codlgen_wall; }), 1, 3, "s");

@@ -69,8 +69,7 @@ std::string machine_section() {
 void run_benchmark(const std::string& program, std::vector<std::string> argv) {
   std::fprintf(stderr, "running %s...\n", program.c_str());
   argv.insert(argv.begin(), program);
-  bench::Finished run = bench::launch({program, argv, {}, {{"PATH", bench::host_path()}}, "/dev/null",
-                                       "/dev/stderr"});
+  bench::Finished run = bench::launch({program, argv, {}, {{"PATH", bench::host_path()}}, "/dev/null", ""});
   if (run.exit_code != 0) bench::die(program + " failed");
 }
 
