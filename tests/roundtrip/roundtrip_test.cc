@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <tuple>
 
@@ -83,8 +83,13 @@ std::string member_lines(const Edition& edition) {
 
 // A line of the archiver's own that looks like one of codlgen's.
 bool has_codlgen_line(const std::string& archiver_output) {
-  static const std::regex codlgen_line("(^|\n)(Reading |Old: |New: |Applying deltas|Error: )");
-  return std::regex_search(archiver_output, codlgen_line);
+  static const char* const codlgen_starts[] = {"Reading ", "Old: ", "New: ", "Applying deltas", "Error: "};
+  std::istringstream lines(archiver_output);
+  std::string line;
+  while (std::getline(lines, line))
+    for (const char* start : codlgen_starts)
+      if (line.starts_with(start)) return true;
+  return false;
 }
 
 // codlgen's standard output: the index lines, whatever the unpack program printed (it runs
@@ -110,11 +115,14 @@ std::string expected_stderr(const Edition& edition) {
   return err;
 }
 
+// The digest that codldiff make printed for the index file, on a line "NAME DIGEST".
 std::string printed_digest(const std::string& out, const std::string& index_file) {
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex("(^|\n)" + index_file + " ([0-9A-F]{8})\n")))
-    return "";
-  return match[2];
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.size() == index_file.size() + 9 && line.starts_with(index_file + " "))
+      return line.substr(index_file.size() + 1);
+  return "";
 }
 
 struct EditionSource {
