@@ -176,11 +176,21 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {
       fs::copy_file(entry.path(), dir("start") / entry.path().filename());
   }
 
+  // codlgen finds a program along PATH only when the directory, a backslash and the name fit 67
+  // characters (the longest name is PKUNZIP.EXE); a build directory deeper than that gets a copy
+  // of the stand-ins in the temporary directory.
+  fs::path standins_dir() {
+    const fs::path built = CODLGEN_STANDINS_DIR;
+    if (built.string().size() + std::string("\\PKUNZIP.EXE").size() <= 67) return built;
+    fs::copy(built, dir("standins"));
+    return dir("standins");
+  }
+
   RunResult run_codlgen(const std::string& package_out) {
     testsupport::RunOptions options;
     options.working_dir = dir("start");
     // The stand-ins, and the directories where they find the host tools: nothing else of ours.
-    options.environment = {{"PATH", std::string(CODLGEN_STANDINS_DIR) + ":" + host_tools_path}};
+    options.environment = {{"PATH", standins_dir().string() + ":" + host_tools_path}};
     fs::path program = testsupport::codlgen_binary();
     if (!edition.built_in_digests) {
       program = testsupport::codlgen_test_settings_binary();
