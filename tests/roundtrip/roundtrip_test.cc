@@ -128,6 +128,7 @@ std::string printed_digest(const std::string& out, const std::string& index_file
 struct EditionSource {
   const char* label;
   Edition (*make)();
+  bool absolute_old_dir;  // old_codl_dir as an absolute host path, else relative to the start
 };
 
 void PrintTo(const EditionSource& source, std::ostream* os) { *os << source.label; }
@@ -140,6 +141,7 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {
     rd = std::get<0>(GetParam());
     wr = std::get<1>(GetParam());
     edition = std::get<2>(GetParam()).make();
+    absolute_old_dir = std::get<2>(GetParam()).absolute_old_dir;
   }
 
   fs::path dir(const std::string& name) const { return temp_dir / name; }
@@ -200,7 +202,17 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {
                                   {"CODLGEN_TEST_OLD_DIGEST", printed_digest(package_out, "codlings.old")},
                                   {"CODLGEN_TEST_NEW_DIGEST", printed_digest(package_out, "codlings.new")}});
     }
-    return testsupport::run_program(program, {type_word(rd), type_word(wr), "../archives"}, options);
+    return testsupport::run_program(program, {type_word(rd), type_word(wr), old_dir_argument()}, options);
+  }
+
+  // codlgen composes the old archive's path in upper case, so an absolute host path is found
+  // only through the case-blind lookup of every component. It must fit 79 characters with the
+  // archive's name; under a deep $TMPDIR the relative form stands in.
+  std::string old_dir_argument() const {
+    std::string absolute = dir("archives").string();
+    if (absolute_old_dir && absolute.size() + old_archive().filename().string().size() < 79)
+      return absolute;
+    return "../archives";
   }
 
   // What the new archive must hold, by name with case ignored: the new edition and the new index.
@@ -230,6 +242,7 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {
   testsupport::TempDir temp_dir;
   ArchiveType rd{}, wr{};
   Edition edition;
+  bool absolute_old_dir = false;
 };
 
 std::vector<std::string> names_of(const Members& members) {
@@ -283,8 +296,8 @@ const ArchiveType all_types[] = {ArchiveType::lzh, ArchiveType::arj, ArchiveType
 INSTANTIATE_TEST_SUITE_P(
     AllPairs, RoundTripTest,
     ::testing::Combine(::testing::ValuesIn(all_types), ::testing::ValuesIn(all_types),
-                       ::testing::Values(EditionSource{"sample", &sample_edition},
-                                         EditionSource{"corners", &corner_edition})),
+                       ::testing::Values(EditionSource{"sample", &sample_edition, false},
+                                         EditionSource{"corners", &corner_edition, true})),
     [](const ::testing::TestParamInfo<RoundTrip>& info) {
       return type_word(std::get<0>(info.param)) + "_to_" + type_word(std::get<1>(info.param)) + "_" +
              std::get<2>(info.param).label;
