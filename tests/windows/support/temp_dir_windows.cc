@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-// Under the Windows temporary directory, named codlgen-test-PROCESS-N.
+// Under the Windows temporary directory, named cg-PROCESS-N.
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   char base[MAX_PATH];
@@ -17,8 +17,9 @@ TempDir::TempDir() {
     return;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = std::string(base) + "codlgen-test-" + std::to_string(GetCurrentProcessId()) +
-                       "-" + std::to_string(counter++);
+    // Short, since a PATH candidate made from a directory in it holds at most 67 characters.
+    std::string name = std::string(base) + "cg-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(counter++);
     if (CreateDirectoryA(name.c_str(), nullptr)) {
       // The long, absolute form, so that paths the children report (their cwd) compare equal.
       char full[MAX_PATH];
