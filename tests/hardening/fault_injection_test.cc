@@ -130,5 +130,19 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
   if (const char* report = std::getenv("HARDENING_REPORT")) std::ofstream(report) << table.str();
 }
 
+// A write error of the response file ends the run with its own message, and the damaged file is
+// removed. Console output goes through the C library's streams, so the first write of the layer
+// is the response file's.
+TEST_F(FaultInjection, AResponseFileThatCannotBeWrittenIsReportedAndRemoved) {
+  write_package(standard_package());
+  set_env("CODLGEN_FAULT", "write:1:" + std::to_string(ENOSPC));
+  testsupport::RunResult result = run_standard(FAULT_BINARY);
+  EXPECT_EQ(result.exit_code, 255) << testsupport::describe(result);
+  EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: Can't write file codlgen.rsp"});
+  EXPECT_FALSE(fs::exists(start() / "codlgen.rsp"));
+  EXPECT_FALSE(fs::exists(start() / "CODL2.ZIP"));
+  EXPECT_FALSE(fs::exists(work_dir()));
+}
+
 }  // namespace
 }  // namespace hardening
