@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,15 @@ std::string filesystem_of(const fs::path& dir) {
   }
 }
 
-std::string machine_section() {
+std::string load_average() {
+  std::string text = bench::read_file("/proc/loadavg");
+  std::istringstream words(text);
+  std::string one, five, fifteen;
+  words >> one >> five >> fifteen;
+  return one + " / " + five + " / " + fifteen;
+}
+
+std::string machine_section(const std::string& load_before, const std::string& load_after) {
   utsname system{};
   uname(&system);
   char date[64];
@@ -62,6 +71,8 @@ std::string machine_section() {
   text += std::string("| compiler | g++ ") + __VERSION__ + ", build type " + BENCH_BUILD_TYPE + " |\n";
   text += "| file system of the temporary directory (" + fs::temp_directory_path().string() + ") | " +
           filesystem_of(fs::temp_directory_path()) + " |\n";
+  text += "| load average (1 / 5 / 15 min) before the benchmarks | " + load_before + " |\n";
+  text += "| load average after them | " + load_after + " |\n";
   text += std::string("| written | ") + date + " |\n\n";
   return text;
 }
@@ -83,16 +94,18 @@ int main(int argc, char** argv) {
   bench::TempDir sections;
   fs::path digest = sections.path() / "digest.md", whole = sections.path() / "whole.md",
            memory = sections.path() / "memory.md";
+  std::string load_before = load_average();
   run_benchmark(DIGEST_BENCH, {"--benchmark_repetitions=5", "--benchmark_min_time=0.2",
                                "--section", digest.string()});
-  run_benchmark(WHOLE_RUN_BENCH, {"--runs", "9", "--section", whole.string()});
+  run_benchmark(WHOLE_RUN_BENCH, {"--runs", "15", "--section", whole.string()});
   run_benchmark(FLAT_MEMORY_BENCH, {"--runs", "5", "--section", memory.string()});
 
+  std::string load_after = load_average();
   std::ofstream out(argv[1]);
   out << "# Benchmark results\n\n"
          "Written by `make bench` (bench/write_results); every figure below is from the run on the\n"
          "machine described here. Nothing here is part of `make test`.\n\n"
-      << machine_section() << bench::read_file(digest) << "\n" << bench::read_file(whole) << "\n"
+      << machine_section(load_before, load_after) << bench::read_file(digest) << "\n" << bench::read_file(whole) << "\n"
       << bench::read_file(memory) << "\n" << bench::read_file(BENCH_NOTES);
   if (!out) bench::die(std::string("cannot write ") + argv[1]);
   std::fprintf(stderr, "wrote %s\n", argv[1]);
