@@ -71,8 +71,8 @@ std::string step(const std::vector<std::string>& words) {
 
 // The children of the rebuild in codlgen's order; the response file is written beforehand, as
 // it is no child's work.
-std::string floor_script(const std::vector<IndexLine>& lines, const fs::path& archive_dir) {
-  const std::string standins = STANDINS_DIR;
+std::string floor_script(const std::vector<IndexLine>& lines, const fs::path& archive_dir,
+                         const std::string& standins) {
   std::string lha = standins + "\\LHA.EXE";
   std::string old_archive = upper(archive_dir.string() + "\\CODL9612.LZH");
   std::string script = step({"mkdir", WORK_DIR}) + step({"cd", WORK_DIR}) +
@@ -97,13 +97,13 @@ struct Pair {
 
 class WholeRun {
  public:
-  WholeRun(const fs::path& root, const bench::Collection& collection)
+  WholeRun(const fs::path& root, const bench::Collection& collection, const fs::path& standins)
       : root_(root), collection_(collection), start_(root / "start") {
     std::vector<IndexLine> lines = ndx_lines(collection.package_dir);
-    bench::write_file(root / "floor.steps", floor_script(lines, collection.archive_dir));
+    bench::write_file(root / "floor.steps", floor_script(lines, collection.archive_dir, standins));
     response_ = response_file(lines);
     environment_ = bench::digest_environment(collection.digests);
-    environment_["PATH"] = std::string(STANDINS_DIR) + ":" + bench::host_path();
+    environment_["PATH"] = standins.string() + ":" + bench::host_path();
   }
 
   // Returns codlgen's wall time and fills the usage figures of the pair.
@@ -203,8 +203,14 @@ int main(int argc, char** argv) {
   bench::TempDir temp;
   bench::CollectionShape shape;
   std::fprintf(stderr, "making the collection and its package...\n");
-  bench::Collection collection = bench::make_collection(temp.path(), shape, CODLDIFF_BINARY, STANDINS_DIR);
-  WholeRun whole(temp.path(), collection);
+  // A PATH element and a backslash and "MENDO.EXE" must fit codlgen's 67-character candidate, so
+  // the stand-ins run from the short temporary directory, wherever the build lies.
+  fs::path standins = temp.path() / "bin";
+  fs::create_directory(standins);
+  for (const fs::directory_entry& entry : fs::directory_iterator(STANDINS_DIR))
+    fs::copy_file(entry.path(), standins / entry.path().filename());
+  bench::Collection collection = bench::make_collection(temp.path(), shape, CODLDIFF_BINARY, standins);
+  WholeRun whole(temp.path(), collection, standins);
   Pair warm_up;
   whole.run_codlgen(warm_up);
   whole.run_floor(warm_up);
