@@ -114,7 +114,8 @@ def main():
     write("name_checks", "sample", three(sample_ndx(), sample_member_file("9612"), sample_member_file("9701")))
     for name, bad in [("dot_dot_backslash", "..\\x"), ("slash", "a/b"), ("colon", "C:x"),
                       ("absolute", "\\etc\\x"), ("control", "a\x01b"), ("dot_dot", ".."),
-                      ("wildcard", "*.*"), ("blank_inside", "a b.txt")]:
+                      ("wildcard", "*.*"), ("blank_inside", "a b.txt"),
+                      ("response_file", "CODLGEN.RSP")]:
         write("name_checks", "ndx_" + name, three(ndx_line("*", bad), sample_member_file("9612"),
                                                    sample_member_file("9701")))
         write("name_checks", "old_" + name, three(sample_ndx(), "9612\n" + member_line(bad),
