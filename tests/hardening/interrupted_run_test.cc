@@ -22,10 +22,13 @@ TEST_F(StoppedRun, AReadOnlyStartingDirectoryStopsBeforeAnythingChanges) {
                              fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(start(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // The build tree may lie where the unprivileged user cannot reach (a clone in a private
+  // temporary directory), so the program runs from a copy beside the package.
+  const fs::path program = temp_dir.path() / "codlgen_copy";
+  fs::copy_file(testsupport::codlgen_test_settings_binary(), program);
   Snapshot before = snapshot(root());
   testsupport::RunResult result =
-      run({testsupport::codlgen_test_settings_binary().string(), "lzh", "zip", old_dir().string()},
-          AS_NOBODY_BINARY);
+      run({program.string(), "lzh", "zip", old_dir().string()}, AS_NOBODY_BINARY);
   fs::permissions(start(), fs::perms::owner_all);
   EXPECT_EQ(result.exit_code, 255) << describe(result);
   EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: Unable to create working directory"});
