@@ -112,6 +112,11 @@ def main():
     def three(ndx, old, new):
         return "\xff".join([ndx, old, new])
     write("name_checks", "sample", three(sample_ndx(), sample_member_file("9612"), sample_member_file("9701")))
+    if package:
+        write("name_checks", "package", three(indexes["package_codlings_ndx"], indexes["package_codlings_old"],
+                                               indexes["package_codlings_new"]))
+        for i, line in enumerate(indexes["package_codlings_ndx"].splitlines(keepends=True)[:8]):
+            write("cut_name_field", f"package_ndx_{i}", "\x01" + line)
     for name, bad in [("dot_dot_backslash", "..\\x"), ("slash", "a/b"), ("colon", "C:x"),
                       ("absolute", "\\etc\\x"), ("control", "a\x01b"), ("dot_dot", ".."),
                       ("wildcard", "*.*"), ("blank_inside", "a b.txt"),
