@@ -2,6 +2,8 @@
 // the real stand-ins, which must refuse what could land outside the working directory.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "hardening/hardening_fixture.h"
 #include "standins/archive_bytes.h"
 

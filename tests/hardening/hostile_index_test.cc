@@ -1,7 +1,7 @@
 // Index files whose content is hostile or malformed, end to end with fake external programs.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <cctype>
 
 #include "hardening/hardening_fixture.h"
 
@@ -22,6 +22,7 @@ class HostileIndex : public HardeningTest {
     EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: " + error}) << describe(result);
     EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
   }
+
   // Every changed member is its delta or its new version, never lost and never anything else.
   void expect_each_member_delta_or_rebuilt() {
     for (const Member& member : standard_package().new_members) {
