@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/fatal_error.h"
+#include "driver/fixed_names.h"
 #include "driver/names.h"
 #include "driver/path_buffer.h"
 #include "index/line_table.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int NDX_NAME_COLUMN = 2;
 constexpr int MEMBER_NAME_COLUMN = 0;
+constexpr int NAME_FIELD_WIDTH = 12;
 
 bool is_forbidden_character(unsigned char c) {
   return c < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr;
@@ -37,6 +39,16 @@ void check_member_name(const char* line, int column) {
   if (!is_valid_member_name(name.c_str())) fatal_error_with("Invalid member name %s", name.c_str());
 }
 
+// A changed or added member lies in the starting directory, where the response file is written,
+// and names there match without regard to case: a member named like the response file would be
+// overwritten by the list, packed with the list as its content, and deleted at exit.
+void check_starting_directory_name(const char* line) {
+  PathBuffer name;
+  cut_name_field(name, nullptr, line, NDX_NAME_COLUMN);
+  if (compare_names(name.c_str(), RESPONSE_FILE, NAME_FIELD_WIDTH) == 0)
+    fatal_error_with("Invalid member name %s", name.c_str());
+}
+
 // Only "*" and "+" members and kept members with a name in column 2 become paths later.
 bool ndx_line_names_a_path(const char* line) {
   switch (line[0]) {
@@ -51,9 +63,15 @@ bool ndx_line_names_a_path(const char* line) {
   }
 }
 
+bool lies_in_starting_directory(const char* line) { return line[0] == '*' || line[0] == '+'; }
+
 void check_ndx_names() {
-  for (int i = 0; i <= ndx_lines.slot_count - 2; ++i)
-    if (ndx_line_names_a_path(ndx_lines.slots[i])) check_member_name(ndx_lines.slots[i], NDX_NAME_COLUMN);
+  for (int i = 0; i <= ndx_lines.slot_count - 2; ++i) {
+    const char* line = ndx_lines.slots[i];
+    if (!ndx_line_names_a_path(line)) continue;
+    check_member_name(line, NDX_NAME_COLUMN);
+    if (lies_in_starting_directory(line)) check_starting_directory_name(line);
+  }
 }
 
 void check_member_lines(const LineTable& table) {

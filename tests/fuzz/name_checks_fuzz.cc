@@ -2,6 +2,7 @@
 // .new) separated by 0xFF; each is split into pieces as the loader splits it and laid into its
 // table as the loader lays it. The run must end with the first refusal the model finds, in the
 // order the checks are made, or pass when the model finds none.
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -32,6 +33,13 @@ bool names_a_path(const std::string& line) {
   return !(line.size() > 2 && line[2] == ' ');
 }
 
+bool same_name_ignoring_case(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
 bool bad_name(const std::string& name) {
   return name == "." || name == ".." || model::holds_forbidden(name);
 }
@@ -45,6 +53,9 @@ std::string model_refusal(const std::vector<std::string>& ndx, const std::vector
     if (!names_a_path(line)) continue;
     std::string name = model::cut_name("", line, 2);
     if (bad_name(name)) return "Invalid member name " + name;
+    // A changed or added member lies beside the response file.
+    if ((line[0] == '*' || line[0] == '+') && same_name_ignoring_case(name, "codlgen.rsp"))
+      return "Invalid member name " + name;
   }
   for (const auto* file : {&old_file, &new_file}) {
     size_t used = file->size() < MAX_INDEX_SLOTS ? file->size() : MAX_INDEX_SLOTS;

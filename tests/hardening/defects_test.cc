@@ -13,8 +13,7 @@ class Defect : public HardeningTest {};
 // A changed or added member named like the response file (in any case) lives in the starting
 // directory, where the response file is written: it would be overwritten, packed with the
 // response file's content and deleted at exit. Such a name is refused before anything changes.
-// Disabled until the name checks refuse the name (see docs/robustness.md, finding 1).
-TEST_F(Defect, DISABLED_AMemberNamedLikeTheResponseFileIsRefused) {
+TEST_F(Defect, AMemberNamedLikeTheResponseFileIsRefused) {
   for (const char* marker : {"+", "*"}) {
     for (const char* name : {"codlgen.rsp", "CODLGEN.RSP"}) {
       SCOPED_TRACE(std::string(marker) + " " + name);
