@@ -71,7 +71,10 @@ int above_standard_streams(int fd) {
 int open_file(const char* path, const Mode& mode) {
   HostPath host;
   if (!to_host_path(path, host)) return -1;
-  int flags = O_CLOEXEC | O_NOCTTY | (mode.writing ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY);
+  // A file is never written through a symbolic link: the link could lead the write out of the
+  // directory the name is in (a link that came with an unpacked update package, say).
+  int flags = O_CLOEXEC | O_NOCTTY |
+              (mode.writing ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW : O_RDONLY);
   int fd = sys::open(host.text, flags, 0666);
   if (fd < 0) return -1;
   struct stat info;

@@ -39,9 +39,7 @@ TEST_F(Defect, AMemberNamedLikeTheResponseFileIsRefused) {
 // with its links, or one planted there) would lead the response file's write outside the
 // starting directory: into the file it names, or into a new file where it dangles. The response
 // file is never written through a link; the run fails to open it instead.
-// Disabled until the response file is opened without following links (docs/robustness.md,
-// finding 2).
-TEST_F(Defect, DISABLED_TheResponseFileIsNeverWrittenThroughALink) {
+TEST_F(Defect, TheResponseFileIsNeverWrittenThroughALink) {
   for (bool dangling : {false, true}) {
     SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
     fresh_root("case");

@@ -160,13 +160,16 @@ const std::vector<FailureCase> FAILURES = {
      [](RebuildTest& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;signal 9"); },
      says("PKZIP.EXE failed"),
      [](RebuildTest& t) { EXPECT_FALSE(fs::exists(fs::symlink_status(t.start() / "CODL2.ZIP"))); }},
-    {"ResponseFileCannotBeWritten", as_written,
+    // The response file is never written through a link; a write error is shown by the
+    // hardening tests, which make the write fail by injection.
+    {"ResponseFileIsALink", as_written,
      [](RebuildTest& t) { fs::create_symlink("/dev/full", t.start() / "codlgen.rsp"); },
-     says("Can't write file codlgen.rsp"),
+     says("Can't open file codlgen.rsp"),
      [](RebuildTest& t) {
        EXPECT_FALSE(ran(t, "PKZIP.EXE"));
        EXPECT_TRUE(fs::exists("/dev/full"));
-     }},
+     },
+     {"lzh", "zip", "{old}"}, false, true},
     {"ResponseFileCannotBeOpened", as_written,
      [](RebuildTest& t) { fs::create_directory(t.start() / "codlgen.rsp"); },
      says("Can't open file codlgen.rsp"),
