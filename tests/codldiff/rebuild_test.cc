@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "codldiff/make_fixture.h"
+#include "support/program_dirs.h"
 
 namespace codldiff_test {
 namespace {
@@ -45,7 +46,8 @@ class CodlgenOnMadePackage : public MakeTest {
     testsupport::RunOptions options;
     options.working_dir = start();
     options.environment = {
-        {"PATH", std::string(CODLGEN_STANDINS_DIR) + ":" + host_path()},
+        {"PATH", testsupport::searchable_program_dir(CODLGEN_STANDINS_DIR, temp_dir.path(), "standins")
+                      .string() + ":" + host_path()},
         {"CODLGEN_TEST_CRC_START", "0xFFFF"},
         {"CODLGEN_TEST_PERMUTATION", "64201357"},
         {"CODLGEN_TEST_NDX_DIGEST", printed_digest(made_out, "codlings.ndx")},

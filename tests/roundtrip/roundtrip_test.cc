@@ -13,6 +13,7 @@
 
 #include "roundtrip/editions.h"
 #include "roundtrip/host_archivers.h"
+#include "support/program_dirs.h"
 #include "support/test_support.h"
 
 namespace roundtrip {
@@ -178,14 +179,8 @@ class RoundTripTest : public ::testing::TestWithParam<RoundTrip> {
       fs::copy_file(entry.path(), dir("start") / entry.path().filename());
   }
 
-  // codlgen finds a program along PATH only when the directory, a backslash and the name fit 67
-  // characters (the longest name is PKUNZIP.EXE); a build directory deeper than that gets a copy
-  // of the stand-ins in the temporary directory.
   fs::path standins_dir() {
-    const fs::path built = CODLGEN_STANDINS_DIR;
-    if (built.string().size() + std::string("\\PKUNZIP.EXE").size() <= 67) return built;
-    fs::copy(built, dir("standins"));
-    return dir("standins");
+    return testsupport::searchable_program_dir(CODLGEN_STANDINS_DIR, dir("."), "standins");
   }
 
   RunResult run_codlgen(const std::string& package_out) {
