@@ -1,6 +1,6 @@
 // Every failure of the rebuild stages under wine: its message, exit code 255, and what remains
-// afterwards. A child "killed" by a signal ends with an exception status here. Windows has no
-// device that refuses writes, so the failed write of the response file is tested on POSIX only.
+// afterwards. A child "killed" by a signal ends with an exception status here. Wine shows a host's
+// link as a plain file, so the response file that is a link is tested on POSIX only.
 // The exit handlers name their targets relative to the current directory, so a working directory
 // that is gone shows that the run was back in the starting directory when they ran.
 #include <gtest/gtest.h>

@@ -56,14 +56,22 @@ bool is_directory(const HostPath& host) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool is_link(const HostPath& host) {
+  DWORD attributes = GetFileAttributesA(host.text);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 HANDLE open_handle(const char* path, const OpenMode& mode) {
   HostPath host;
   if (!mode.valid || !to_host_path(path, host) || is_directory(host)) return INVALID_HANDLE_VALUE;
+  // A file is never written through a link: the link could lead the write out of the directory
+  // the name is in.
+  if (mode.writing && is_link(host)) return INVALID_HANDLE_VALUE;
   DWORD access = mode.writing ? GENERIC_WRITE : GENERIC_READ;
   DWORD disposition = mode.writing ? CREATE_ALWAYS : OPEN_EXISTING;
   DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  return CreateFileA(host.text, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                     nullptr);
+  DWORD flags = FILE_ATTRIBUTE_NORMAL | (mode.writing ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  return CreateFileA(host.text, access, sharing, nullptr, disposition, flags, nullptr);
 }
 
 void start_on(Stream& stream, HANDLE handle, const OpenMode& mode) {
