@@ -19,7 +19,8 @@ build: deps
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # After the plain suite: the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# in a build directory of its own, and a short run of every fuzz target.
+# in a build directory of its own, a short run of every fuzz target, and the Windows build with its
+# tests under wine (which the windows target installs).
 SANITIZE_BUILD_DIR ?= build-sanitize
 
 test: build
@@ -28,6 +29,7 @@ test: build
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=10
+	$(MAKE) windows
 
 # The sample rebuild on the real archivers, in $(BUILD_DIR)/demo: exits non-zero when the new archive
 # differs from the sample's new edition.
