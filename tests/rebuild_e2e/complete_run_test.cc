@@ -72,13 +72,17 @@ TEST_P(CompleteRunTest, RebuildsTheNewEditionAndCleansUp) {
   EXPECT_EQ(runs[1].name, "MENDO.EXE");
   EXPECT_EQ(runs[1].argv, (Words{"MENDO.EXE", "beta.txt", "$$$.$$$", "..\\beta.txt"}));
   EXPECT_EQ(runs[1].cwd, work_dir().string());
-  EXPECT_EQ(runs[1].stdout_target, "/dev/null");
+  EXPECT_EQ(runs[1].stdout_target, NULL_DEVICE);
 
   EXPECT_EQ(runs[2].name, types.pack_program);
   EXPECT_EQ(runs[2].argv, concat(concat({bin().string() + "\\" + types.pack_program}, types.pack_words),
                                  {new_archive, "@codlgen.rsp"}));
   EXPECT_EQ(runs[2].cwd, start().string());
   EXPECT_EQ(runs[2].stdout_target, console().string());
+
+  // codlgen runs without a terminal here, so none of its children has one either (Windows would
+  // otherwise make a console for each).
+  for (const FakeRun& run : runs) EXPECT_FALSE(run.had_terminal) << run.name;
 
   EXPECT_EQ(testsupport::read_file(list_copy()), EXPECTED_RESPONSE_FILE);
   std::string ndx_text = testsupport::read_file(start() / "codlings.ndx");

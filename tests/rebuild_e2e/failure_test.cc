@@ -160,8 +160,10 @@ const std::vector<FailureCase> FAILURES = {
      [](RebuildTest& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;signal 9"); },
      says("PKZIP.EXE failed"),
      [](RebuildTest& t) { EXPECT_FALSE(fs::exists(fs::symlink_status(t.start() / "CODL2.ZIP"))); }},
+#ifndef _WIN32
     // The response file is never written through a link; a write error is shown by the
-    // hardening tests, which make the write fail by injection.
+    // hardening tests, which make the write fail by injection. (Wine shows a host's link as a
+    // plain file, so this case is for POSIX only.)
     {"ResponseFileIsALink", as_written,
      [](RebuildTest& t) { fs::create_symlink("/dev/full", t.start() / "codlgen.rsp"); },
      says("Can't open file codlgen.rsp"),
@@ -170,6 +172,7 @@ const std::vector<FailureCase> FAILURES = {
        EXPECT_TRUE(fs::exists("/dev/full"));
      },
      {"lzh", "zip", "{old}"}, false, true},
+#endif
     {"ResponseFileCannotBeOpened", as_written,
      [](RebuildTest& t) { fs::create_directory(t.start() / "codlgen.rsp"); },
      says("Can't open file codlgen.rsp"),

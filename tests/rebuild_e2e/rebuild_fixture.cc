@@ -70,15 +70,28 @@ Edition standard_edition() {
 
 std::string fake_delta(const std::string& new_content) { return "FAKEDELTA\n" + new_content; }
 
+namespace {
+
+// The test programs run on POSIX and, built for Windows, under wine.
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+}  // namespace
+
 std::string digest_of(const fs::path& file) {
   // file_digest reads its settings once, from the same variables as codlgen_test_settings.
   static const bool settings_set = [] {
-    setenv("CODLGEN_TEST_CRC_START", CRC_START, 1);
-    setenv("CODLGEN_TEST_PERMUTATION", PERMUTATION, 1);
+    set_environment("CODLGEN_TEST_CRC_START", CRC_START);
+    set_environment("CODLGEN_TEST_PERMUTATION", PERMUTATION);
     return true;
   }();
   (void)settings_set;
-  platform::Stream* stream = platform::open_stream(file.c_str(), "rb");
+  platform::Stream* stream = platform::open_stream(file.string().c_str(), "rb");
   if (!stream) {
     ADD_FAILURE() << "cannot open " << file;
     return "";

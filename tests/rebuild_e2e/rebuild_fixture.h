@@ -21,6 +21,13 @@ namespace rebuild_test {
 
 namespace fs = std::filesystem;
 
+// Where a fake program finds its standard output while codlgen has it on "NUL".
+#ifdef _WIN32
+constexpr const char* NULL_DEVICE = "NUL";
+#else
+constexpr const char* NULL_DEVICE = "/dev/null";
+#endif
+
 struct Member {
   std::string name;
   std::string content;
