@@ -1,5 +1,8 @@
-// The CRC module: CRC-16, polynomial 0x1021, most significant bit first, table-driven.
+// The CRC module: CRC-16, polynomial 0x1021, most significant bit first. The table is the
+// definition and the portable path; faster paths are chosen in crc16_dispatch.cc.
 #include "index/crc16.h"
+
+#include "index/crc16_paths.h"
 
 // Entry i is the register after i * 256 has been shifted left eight times, combined with 0x1021
 // each time a set bit was shifted out.
@@ -103,11 +106,15 @@ void crc_set_start(uint16_t start) { start_value = start; }
 uint16_t crc_begin() { return start_value; }
 
 // Eight bytes per step while eight remain, the rest one at a time: the same register as the
-// byte-wise loop, still one table lookup per byte.
-uint16_t crc16_update(uint16_t crc, const void* data, size_t count) {
-  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+// byte-wise loop, one table lookup per byte. Any processor runs it; the folding paths hand it
+// the bytes that do not fill a block.
+uint16_t crc16_update_portable(uint16_t crc, const unsigned char* bytes, size_t count) {
   for (; count >= SLICES; count -= SLICES, bytes += SLICES) crc = update_eight(crc, bytes);
   return update_bytewise(crc, bytes, count);
+}
+
+uint16_t crc16_update(uint16_t crc, const void* data, size_t count) {
+  return crc16_update_chosen(crc, static_cast<const unsigned char*>(data), count);
 }
 
 uint16_t crc_finish(uint16_t crc) {

@@ -80,6 +80,14 @@ def main():
     write("file_digest", "32k", b"\x12\x34\x00\x01\x07" + b"p" * 4096)       # 8 x 4096
     write("file_digest", "past_64k", b"\x00\x00\x00\x02\x0f" + b"q" * 4500)  # 16 x 4500
 
+    # crc_fold: CRC start (2 bytes), where to split (2), then the data: short, one block short
+    # of each path's step, and long enough for every path's loop.
+    pattern = bytes(range(256))
+    write("crc_fold", "empty", b"\x00\x00\x00\x00")
+    write("crc_fold", "sample", b"\xff\xff\x00\x07" + sample_ndx().encode())
+    write("crc_fold", "step_less_one_block", b"\x1d\x0f\x00\x40" + pattern[:112])
+    write("crc_fold", "long", b"\x12\x34\x03\x01" + pattern * 12 + b"tail")
+
     # cut_name_field: a choice byte (bit 0: column 2; bits 1-2: the prefix), then the line.
     lines = sample_ndx().splitlines(keepends=True)
     for i, line in enumerate(lines):
