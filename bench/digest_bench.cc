@@ -16,6 +16,7 @@
 
 #include "driver/scratch_buffer.h"
 #include "index/crc16.h"
+#include "index/crc16_paths.h"
 #include "index/file_digest.h"
 #include "platform/platform.h"
 #include "summary.h"
@@ -103,9 +104,17 @@ void BM_read_file(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// crc16_update on the path it chose for this processor.
 void BM_crc16_update(benchmark::State& state) {
   const size_t size = static_cast<size_t>(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(crc16_update(0xFFFF, source_bytes().data(), size));
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The eight-bytes-per-step tables, which any processor runs.
+void BM_crc16_portable(benchmark::State& state) {
+  const size_t size = static_cast<size_t>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(crc16_update_on(CrcPath::portable, 0xFFFF, source_bytes().data(), size));
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -122,7 +131,7 @@ void BM_crc16_bytewise(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void BM_file_digest(benchmark::State& state) {
+void digest_files(benchmark::State& state) {
   const std::string& path = data_files().path_for(state.range(0));
   for (auto _ : state) {
     platform::Stream* stream = platform::open_stream(path.c_str(), "rb");
@@ -134,13 +143,25 @@ void BM_file_digest(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+void BM_file_digest(benchmark::State& state) { digest_files(state); }
+
+// file_digest with crc16_update made to take the portable path.
+void BM_file_digest_portable(benchmark::State& state) {
+  const CrcPath chosen = crc_path_chosen();
+  crc_use_path(CrcPath::portable);
+  digest_files(state);
+  crc_use_path(chosen);
+}
+
 void sizes(benchmark::internal::Benchmark* b) { b->RangeMultiplier(8)->Range(SMALLEST, LARGEST); }
 
 BENCHMARK(BM_memcpy)->Apply(sizes);
 BENCHMARK(BM_read_file)->Apply(sizes);
 BENCHMARK(BM_crc16_update)->Apply(sizes);
+BENCHMARK(BM_crc16_portable)->Apply(sizes);
 BENCHMARK(BM_crc16_bytewise)->Apply(sizes);
 BENCHMARK(BM_file_digest)->Apply(sizes);
+BENCHMARK(BM_file_digest_portable)->Apply(sizes);
 
 // Keeps the bytes per second of every repetition, by benchmark and size, besides printing as usual.
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -171,8 +192,17 @@ Spread ratio_spread(const std::vector<double>& top, const std::vector<double>& b
   return spread_of(ratios);
 }
 
-const char* const FAMILIES[] = {"BM_memcpy", "BM_read_file", "BM_crc16_update", "BM_crc16_bytewise",
-                                "BM_file_digest"};
+const char* const FAMILIES[] = {"BM_memcpy", "BM_read_file", "BM_crc16_update", "BM_crc16_portable",
+                                "BM_crc16_bytewise", "BM_file_digest", "BM_file_digest_portable"};
+
+const char* path_name(CrcPath path) {
+  switch (path) {
+    case CrcPath::folding512: return "folding on 512-bit registers (VPCLMULQDQ, AVX-512)";
+    case CrcPath::folding128: return "folding on 128-bit registers (PCLMULQDQ)";
+    case CrcPath::portable: break;
+  }
+  return "the portable eight-bytes-per-step tables (no carry-less multiplication)";
+}
 
 // True when every benchmark has figures for every size, as the section needs.
 bool complete(const CollectingReporter& reporter) {
@@ -192,38 +222,37 @@ void write_section(const CollectingReporter& reporter, const std::string& path) 
          "GB/s (10^9 bytes per second): median [min - max] over the repetitions. `read` opens the\n"
          "file, reads it through the stream layer in pieces of the 32 KiB scratch buffer and closes\n"
          "it, from the page cache; `file_digest` does the same and runs the CRC over the pieces;\n"
-         "`crc16_update` runs over bytes in memory; `byte-wise` is the one-lookup-per-step loop the\n"
-         "CRC had before.\n\n"
-         "| size | memcpy | read | crc16_update | byte-wise | file_digest |\n"
-         "|---:|---:|---:|---:|---:|---:|\n";
+         "`crc16_update` runs over bytes in memory on the path chosen for this processor: "
+      << path_name(crc_path_chosen())
+      << ";\n`portable` is the eight-bytes-per-step path any processor runs, alone and under\n"
+         "`file_digest (portable)`; `byte-wise` is the one-lookup-per-step loop.\n\n"
+         "| size | memcpy | read | crc16_update | portable | byte-wise | file_digest | file_digest (portable) |\n"
+         "|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const auto& [size, unused] : r.at("BM_memcpy")) {
-    out << "| " << size_text(size) << " | " << gigabytes(spread_of(r.at("BM_memcpy").at(size)))
-        << " | " << gigabytes(spread_of(r.at("BM_read_file").at(size))) << " | "
-        << gigabytes(spread_of(r.at("BM_crc16_update").at(size))) << " | "
-        << gigabytes(spread_of(r.at("BM_crc16_bytewise").at(size))) << " | "
-        << gigabytes(spread_of(r.at("BM_file_digest").at(size))) << " |\n";
+    out << "| " << size_text(size);
+    for (const char* family : FAMILIES) out << " | " << gigabytes(spread_of(r.at(family).at(size)));
+    out << " |\n";
   }
-  out << "\nRatios, median [min - max] of the repetition pairs (target: the digest at least 0.35 of\n"
-         "the read speed):\n\n"
-         "| size | crc16_update / read | file_digest / read | byte-wise / read | crc16_update / memcpy |\n"
+  out << "\nRatios, median [min - max] of the repetition pairs (target: file_digest at least 0.65 of\n"
+         "the read speed at 64 MiB):\n\n"
+         "| size | crc16_update / read | file_digest / read | file_digest (portable) / read | byte-wise / read |\n"
          "|---:|---:|---:|---:|---:|\n";
   for (const auto& [size, unused] : r.at("BM_memcpy")) {
     const auto& read = r.at("BM_read_file").at(size);
     out << "| " << size_text(size) << " | "
         << format_spread(ratio_spread(r.at("BM_crc16_update").at(size), read), 1, 2) << " | "
         << format_spread(ratio_spread(r.at("BM_file_digest").at(size), read), 1, 2) << " | "
-        << format_spread(ratio_spread(r.at("BM_crc16_bytewise").at(size), read), 1, 2) << " | "
-        << format_spread(ratio_spread(r.at("BM_crc16_update").at(size), r.at("BM_memcpy").at(size)), 1, 2)
-        << " |\n";
+        << format_spread(ratio_spread(r.at("BM_file_digest_portable").at(size), read), 1, 2) << " | "
+        << format_spread(ratio_spread(r.at("BM_crc16_bytewise").at(size), read), 1, 2) << " |\n";
   }
   // Throughput is judged on the largest size, where opening and closing the file no longer count.
   const double crc_ratio = ratio_spread(r.at("BM_crc16_update").at(LARGEST), r.at("BM_read_file").at(LARGEST)).median;
   const double digest_ratio = ratio_spread(r.at("BM_file_digest").at(LARGEST), r.at("BM_read_file").at(LARGEST)).median;
-  char verdict[256];
+  char verdict[320];
   std::snprintf(verdict, sizeof verdict,
                 "\nAt 64 MiB: crc16_update runs at %.2f of the read speed, file_digest (read and CRC "
-                "together) at %.2f; target 0.35: %s.\n",
-                crc_ratio, digest_ratio, crc_ratio >= 0.35 ? "met" : "missed (see the notes)");
+                "together) at %.2f; target 0.65: %s.\n",
+                crc_ratio, digest_ratio, digest_ratio >= 0.65 ? "met" : "missed (see the notes)");
   out << verdict;
 }
 
