@@ -1,8 +1,11 @@
 #include "creation.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
 
 #include "dos_paths.h"
 #include "failure.h"
@@ -20,8 +23,8 @@ struct ListedFile {
   std::string name;   // as it is on disk, and so as it is stored
 };
 
-ListedFile listed_file(const std::string& entry) {
-  fs::path path = host_path(entry);
+ListedFile listed_file(PathResolver& resolver, const std::string& entry) {
+  fs::path path = resolver.host_path(entry);
   std::error_code error;
   fs::file_status status = fs::status(path, error);
   if (status.type() == fs::file_type::not_found) fail(entry + ": no such file");
@@ -32,12 +35,12 @@ ListedFile listed_file(const std::string& entry) {
 
 std::vector<ListedFile> listed_files(const std::string& at_list) {
   std::vector<ListedFile> files;
+  std::unordered_map<std::string, size_t> by_folded_name;  // index into files
+  PathResolver resolver;
   for (const std::string& entry : read_response_file(at_list)) {
-    ListedFile file = listed_file(entry);
-    for (const ListedFile& earlier : files) {
-      if (same_name_ignoring_case(earlier.name, file.name))
-        fail(earlier.entry + " and " + entry + " would be stored under the same name");
-    }
+    ListedFile file = listed_file(resolver, entry);
+    auto [earlier, unique] = by_folded_name.emplace(folded_name(file.name), files.size());
+    if (!unique) fail(files[earlier->second].entry + " and " + entry + " would be stored under the same name");
     files.push_back(file);
   }
   if (files.empty()) fail("the list " + at_list.substr(1) + " names no file");
@@ -52,10 +55,14 @@ fs::path new_archive_path(const std::string& dos_archive) {
   return archive;
 }
 
-void copy_in(const ListedFile& file, const fs::path& dir) {
-  fs::path copy = dir / file.name;
-  fs::copy_file(file.path, copy);
-  fs::last_write_time(copy, fs::last_write_time(file.path));
+// The private directory lies beside the new archive, on the file system of the files it lists as
+// a rule, so a hard link puts a file there without copying its bytes; where linking fails (another
+// file system, one without links) the file is copied with its time.
+void place_in(const ListedFile& file, const fs::path& dir) {
+  fs::path placed = dir / file.name;
+  if (link(file.path.c_str(), placed.c_str()) == 0) return;
+  fs::copy_file(file.path, placed);
+  fs::last_write_time(placed, fs::last_write_time(file.path));
 }
 
 void write_list(const fs::path& list_file, const std::vector<std::string>& names) {
@@ -93,7 +100,7 @@ void create_archive(const Creator& creator, const std::string& dos_archive,
   fs::create_directory(input_dir);
   std::vector<std::string> names;
   for (const ListedFile& file : files) {
-    copy_in(file, input_dir);
+    place_in(file, input_dir);
     names.push_back(file.name);
   }
   write_list(work / "list", names);

@@ -1,9 +1,9 @@
 // Creating a new archive from a response file. Every entry must name an existing regular file;
 // each is stored under the name its file has on disk, without a directory part, so no two may
-// share a last component (case ignored). The host tool packs copies of the files in a private
-// directory, under their bare names, into an archive there; the result is listed and compared
-// with what was asked for, and only a complete archive is moved to the path given, which must not
-// exist. On any failure nothing is left under that path.
+// share a last component (case ignored). The host tool packs hard links to the files (copies
+// where linking fails) in a private directory, under their bare names, into an archive there;
+// the result is listed and compared with what was asked for, and only a complete archive is moved
+// to the path given, which must not exist. On any failure nothing is left under that path.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include "dos_paths.h"
 
+#include <dirent.h>
 #include <limits.h>
 #include <strings.h>
 
@@ -10,6 +11,55 @@
 #include "platform/platform.h"
 
 namespace standins {
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Paths whose last component the listing cannot stand for: a drive, which names nothing here;
+// no last component at all (a trailing separator); "." and "..".
+bool needs_whole_resolution(const std::string& dos_path, const std::string& last) {
+  bool drive = dos_path.size() >= 2 && dos_path[1] == ':';
+  return drive || last.empty() || last == "." || last == "..";
+}
+
+}  // namespace
+
+const PathResolver::Listing& PathResolver::listing_of(const std::string& dos_dir) {
+  auto found = listings_.find(dos_dir);
+  if (found != listings_.end()) return found->second;
+  Listing listing;
+  listing.dir = dos_dir.empty() ? std::filesystem::path(".") : standins::host_path(dos_dir);
+  // A directory that cannot be read lists nothing: its files are then taken as spelled, and
+  // fail as missing when they are looked at.
+  if (DIR* stream = opendir(listing.dir.c_str())) {
+    while (const dirent* entry = readdir(stream)) {
+      std::string name = entry->d_name;
+      listing.names.insert(name);
+      auto [first, inserted] = listing.first_by_folded_name.emplace(folded_name(name), name);
+      if (!inserted && name < first->second) first->second = name;
+    }
+    closedir(stream);
+  }
+  return listings_.emplace(dos_dir, std::move(listing)).first->second;
+}
+
+std::filesystem::path PathResolver::host_path(const std::string& dos_path) {
+  size_t separator = dos_path.find_last_of("/\\");
+  std::string last = separator == std::string::npos ? dos_path : dos_path.substr(separator + 1);
+  if (needs_whole_resolution(dos_path, last)) return standins::host_path(dos_path);
+  // The directory part without its trailing separators; the root keeps one.
+  std::string dir = separator == std::string::npos ? "" : dos_path.substr(0, separator + 1);
+  while (dir.size() > 1 && is_separator(dir.back())) dir.pop_back();
+  const Listing& listing = listing_of(dir);
+  std::string name = last;
+  if (listing.names.count(last) == 0) {
+    auto other = listing.first_by_folded_name.find(folded_name(last));
+    if (other != listing.first_by_folded_name.end()) name = other->second;
+  }
+  std::filesystem::path path = listing.dir / name;
+  if (path.native().size() >= PATH_MAX) fail("cannot name " + dos_path + " on this host");
+  return path;
+}
 
 std::filesystem::path host_path(const std::string& dos_path) {
   char host[PATH_MAX];
@@ -36,6 +86,13 @@ std::vector<std::string> read_response_file(const std::string& at_word) {
 std::string last_component(const std::string& name) {
   size_t separator = name.find_last_of("/\\");
   return separator == std::string::npos ? name : name.substr(separator + 1);
+}
+
+std::string folded_name(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
 }
 
 bool same_name_ignoring_case(const std::string& a, const std::string& b) {

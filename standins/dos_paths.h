@@ -3,7 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace standins {
@@ -12,12 +15,35 @@ namespace standins {
 // spelled. A Failure when it names nothing on this host (a drive prefix, too long).
 std::filesystem::path host_path(const std::string& dos_path);
 
+// host_path for many paths that share their directories, as the entries of a response file do:
+// each directory is resolved and read once, and the last component of every path is then looked
+// up in what was read, by the same rule (an exact match first, otherwise the first match in byte
+// order without regard to case, otherwise as spelled). Without it, every entry whose spelling
+// differs from the one on disk would read its directory again.
+class PathResolver {
+ public:
+  std::filesystem::path host_path(const std::string& dos_path);
+
+ private:
+  struct Listing {
+    std::filesystem::path dir;
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> first_by_folded_name;
+  };
+  const Listing& listing_of(const std::string& dos_dir);
+
+  std::map<std::string, Listing> listings_;  // by the directory as the paths spell it
+};
+
 // The entries of a response file given as "@NAME": one per line, CR LF or LF line ends, empty
 // lines skipped. A Failure when the word has no "@" or the file cannot be read.
 std::vector<std::string> read_response_file(const std::string& at_word);
 
 // The last component of a name with either separator: "$ODL$.WRK\A.TXT" gives "A.TXT".
 std::string last_component(const std::string& name);
+
+// The name with ASCII letters in lower case: names equal ignoring case fold to the same text.
+std::string folded_name(const std::string& name);
 
 // True when the names are equal once ASCII letters are folded to one case.
 bool same_name_ignoring_case(const std::string& a, const std::string& b);
