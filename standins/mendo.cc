@@ -19,17 +19,19 @@ const char usage[] = "Usage: MENDO.EXE OLD OUT DELTA    write OLD patched by DEL
 
 const HostTool xdelta3{"MENDO.EXE", "xdelta3", "xdelta3"};
 
-fs::path existing_file(const std::string& dos_path) {
-  fs::path path = host_path(dos_path);
+fs::path existing_file(PathResolver& resolver, const std::string& dos_path) {
+  fs::path path = resolver.host_path(dos_path);
   std::error_code error;
   if (!fs::is_regular_file(path, error)) fail("cannot open " + dos_path);
   return fs::absolute(path);
 }
 
 void patch(const std::string& dos_old, const std::string& dos_out, const std::string& dos_delta) {
-  fs::path old_file = existing_file(dos_old);
-  fs::path delta = existing_file(dos_delta);
-  fs::path out = fs::absolute(host_path(dos_out));
+  // The three names lie in one directory as a rule (the working directory): it is read once.
+  PathResolver resolver;
+  fs::path old_file = existing_file(resolver, dos_old);
+  fs::path delta = existing_file(resolver, dos_delta);
+  fs::path out = fs::absolute(resolver.host_path(dos_out));
   std::error_code error;
   if (fs::symlink_status(out, error).type() != fs::file_type::not_found)
     fail(dos_out + " exists already");
