@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "archive_kinds.h"
 #include "harness.h"
 
 namespace bench {
@@ -32,7 +33,9 @@ std::vector<size_t> member_sizes(const CollectionShape& shape) {
 
 Collection make_collection(const fs::path& root, const CollectionShape& shape,
                            const fs::path& codldiff, const fs::path& standins_dir) {
-  Collection c{root / "old", root / "new", root / "package", root / "archives", {}};
+  const ArchiveKind& kind = archive_kind(shape.old_type);
+  Collection c{root / "old", root / "new", root / "package", root / "archives", {}, {}};
+  c.old_archive = c.archive_dir / ("CODL9612." + kind.type);
   fs::create_directories(c.old_dir);
   fs::create_directories(c.new_dir);
   fs::create_directories(c.archive_dir);
@@ -52,8 +55,12 @@ Collection make_collection(const fs::path& root, const CollectionShape& shape,
   fs::path list_file = root / "old.lst";
   write_file(list_file, list);
   fs::path errors = root / "pack-old.err";
-  Finished packed = launch({standins_dir / "LHA.EXE",
-                            {"LHA.EXE", "a", (c.archive_dir / "CODL9612.LZH").string(), "@" + list_file.string()},
+  std::vector<std::string> words{kind.packer};
+  words.insert(words.end(), kind.pack_words.begin(), kind.pack_words.end());
+  words.push_back(c.old_archive.string());
+  words.push_back("@" + list_file.string());
+  Finished packed = launch({standins_dir / kind.packer,
+                            words,
                             c.old_dir,
                             {{"PATH", host_path()}},
                             "/dev/null",

@@ -1,5 +1,6 @@
 // The generated collection of the whole-run benchmark: two editions of text members, the old one
-// packed as its LZH archive with the LHA.EXE stand-in, and the update package between them.
+// packed as its archive (LZH unless told) with the stand-in of that type, and the update package
+// between them.
 #pragma once
 
 #include <filesystem>
@@ -12,14 +13,16 @@ struct CollectionShape {
   int members = 500;
   size_t total_bytes = 20u << 20;
   int changed = 100;
+  std::string old_type = "lzh";  // the old archive's type
 };
 
 struct Collection {
   std::filesystem::path old_dir, new_dir, package_dir, archive_dir;
+  std::filesystem::path old_archive;  // archive_dir / "CODL9612.LZH" (or .ZIP, .ARJ)
   std::map<std::string, std::string> digests;  // the three index digests codldiff printed
 };
 
-// Writes old/, new/, package/ and archives/CODL9612.LZH under root.
+// Writes old/, new/, package/ and archives/CODL9612.<TYPE> under root.
 Collection make_collection(const std::filesystem::path& root, const CollectionShape& shape,
                            const std::filesystem::path& codldiff,
                            const std::filesystem::path& standins_dir);
