@@ -1,0 +1,299 @@
+// Each stand-in against its host tool alone, on the same input, one after the other in rounds:
+// unpacking an archive of 500 members, packing from a response file (kept members in the working
+// directory, spelled in upper case in the list and in lower case on disk, as codlgen's response
+// files and the unpacking tools make them; PKZIP.EXE also at 1,000 and 2,000 members, to show
+// whether its cost grows with the count alone), and MENDO.EXE on 100 deltas, one member at a time.
+//
+//   standins_bench [--rounds N] [--section FILE]
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "archive_kinds.h"
+#include "harness.h"
+#include "summary.h"
+
+namespace fs = std::filesystem;
+using bench::die;
+
+namespace {
+
+const char WORK_DIR[] = "$odl$.wrk";
+
+struct Row {
+  std::string stand_in, host_tool, what;
+  int members = 0;
+  std::vector<double> stand_in_seconds, host_seconds;  // wall time, one per round
+  std::vector<double> stand_in_cpu, host_cpu;          // user and system time, with children
+};
+
+Row make_row(const std::string& stand_in, const std::string& host_tool, const std::string& what, int members) {
+  Row row;
+  row.stand_in = stand_in;
+  row.host_tool = host_tool;
+  row.what = what;
+  row.members = members;
+  return row;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string member_name(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "M%04d.TXT", i);
+  return name;
+}
+
+class Bench {
+ public:
+  explicit Bench(const fs::path& root) : root_(root), standins_(root / "bin") {
+    fs::create_directory(standins_);
+    for (const fs::directory_entry& entry : fs::directory_iterator(STANDINS_DIR))
+      fs::copy_file(entry.path(), standins_ / entry.path().filename());
+    environment_ = {{"PATH", standins_.string() + ":" + bench::host_path()}};
+  }
+
+  // start/$odl$.wrk/m0000.txt ... in lower case, 20 MiB in all, and the response file naming them.
+  fs::path kept_members(int count) {
+    fs::path start = root_ / ("pack-" + std::to_string(count));
+    fs::create_directories(start / WORK_DIR);
+    std::string response, host_list;
+    size_t size = (20u << 20) / static_cast<size_t>(count);
+    for (int i = 0; i < count; ++i) {
+      bench::write_file(start / WORK_DIR / lower(member_name(i)), bench::generated_text(size, static_cast<unsigned>(i)));
+      response += "$ODL$.WRK\\" + member_name(i) + "\r\n";
+      host_list += std::string(WORK_DIR) + "/" + lower(member_name(i)) + "\n";
+    }
+    bench::write_file(start / "codlgen.rsp", response);
+    bench::write_file(start / "host.lst", host_list);
+    return start;
+  }
+
+  struct Cost {
+    double wall = 0, cpu = 0;
+    Cost& operator+=(const Cost& other) {
+      wall += other.wall;
+      cpu += other.cpu;
+      return *this;
+    }
+  };
+
+  Cost run(const fs::path& dir, const fs::path& program, const std::vector<std::string>& argv) {
+    bench::Finished done = bench::launch({program, argv, dir, environment_, "/dev/null", root_ / "err"});
+    if (done.exit_code != 0) die(argv[0] + " failed: " + bench::read_file(root_ / "err"));
+    return {done.wall_seconds, bench::cpu_seconds(done.usage)};
+  }
+
+  static void add(Row& row, const Cost& stand_in, const Cost& host) {
+    row.stand_in_seconds.push_back(stand_in.wall);
+    row.stand_in_cpu.push_back(stand_in.cpu);
+    row.host_seconds.push_back(host.wall);
+    row.host_cpu.push_back(host.cpu);
+  }
+
+  fs::path program(const std::string& name) { return standins_ / name; }
+  fs::path host(const std::string& name) {
+    for (const char* dir : {"/usr/bin", "/bin"})
+      if (fs::exists(fs::path(dir) / name)) return fs::path(dir) / name;
+    die("no " + name + " on this host");
+  }
+
+  // Packing: the stand-in from the response file, the host tool from the same files by host paths.
+  void pack(Row& row, const bench::ArchiveKind& kind, const fs::path& start) {
+    std::string archive = "NEW." + kind.type;
+    fs::remove(start / archive);
+    std::vector<std::string> words{kind.packer};
+    words.insert(words.end(), kind.pack_words.begin(), kind.pack_words.end());
+    words.push_back(".\\" + archive);
+    words.push_back("@codlgen.rsp");
+    Cost stand_in = run(start, program(kind.packer), words);
+    fs::remove(start / archive);
+    std::vector<std::string> names;
+    std::ifstream list(start / "host.lst");
+    for (std::string line; std::getline(list, line);) names.push_back(line);
+    std::vector<std::string> host_words{kind.host_packer};
+    for (const std::string& word : kind.host_pack_words(archive, "host.lst", names)) host_words.push_back(word);
+    add(row, stand_in, run(start, host(kind.host_packer), host_words));
+  }
+
+  // Unpacking the archive into a fresh directory each time.
+  void unpack(Row& row, const bench::ArchiveKind& kind, const fs::path& archive) {
+    fs::path dir = root_ / "unpacked";
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    std::vector<std::string> words{kind.unpacker};
+    words.insert(words.end(), kind.unpack_words.begin(), kind.unpack_words.end());
+    words.push_back(archive.string());
+    Cost stand_in = run(dir, program(kind.unpacker), words);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    std::vector<std::string> host_words{kind.host_unpacker};
+    host_words.insert(host_words.end(), kind.host_unpack_words.begin(), kind.host_unpack_words.end());
+    host_words.push_back(archive.string());
+    add(row, stand_in, run(dir, host(kind.host_unpacker), host_words));
+  }
+
+  // Old members, new members and their deltas, made by xdelta3 itself.
+  fs::path deltas(int count) {
+    fs::path dir = root_ / "deltas";
+    fs::create_directories(dir);
+    for (int i = 0; i < count; ++i) {
+      std::string old_text = bench::generated_text(40000, static_cast<unsigned>(i));
+      bench::write_file(dir / ("old" + std::to_string(i)), old_text);
+      bench::write_file(dir / ("new" + std::to_string(i)), bench::changed_text(old_text, static_cast<unsigned>(i)));
+      run(dir, host("xdelta3"), {"xdelta3", "-e", "-q", "-s", "old" + std::to_string(i), "new" + std::to_string(i),
+                                 "delta" + std::to_string(i)});
+    }
+    return dir;
+  }
+
+  // Every delta applied once by MENDO.EXE and once by xdelta3 alone; the sums of the runs.
+  void apply(Row& row, const fs::path& dir, int count) {
+    Cost with_stand_in, alone;
+    for (int i = 0; i < count; ++i) {
+      std::string n = std::to_string(i);
+      fs::remove(dir / "OUT");
+      fs::remove(dir / "out");
+      with_stand_in += run(dir, program("MENDO.EXE"), {"MENDO.EXE", "OLD" + n, "OUT", "DELTA" + n});
+      fs::remove(dir / "OUT");
+      alone += run(dir, host("xdelta3"), {"xdelta3", "-d", "-q", "-D", "-R", "-s", "old" + n, "delta" + n, "out"});
+    }
+    add(row, with_stand_in, alone);
+  }
+
+  // The old archive of 500 members, packed by the host tool.
+  fs::path archive_of(const bench::ArchiveKind& kind, const fs::path& start) {
+    fs::path archive = root_ / ("OLD." + kind.type);
+    std::vector<std::string> names;
+    std::ifstream list(start / "host.lst");
+    for (std::string line; std::getline(list, line);) names.push_back(line);
+    std::vector<std::string> words{kind.host_packer};
+    for (const std::string& word : kind.host_pack_words(archive.string(), "host.lst", names)) words.push_back(word);
+    run(start, host(kind.host_packer), words);
+    return archive;
+  }
+
+ private:
+  fs::path root_, standins_;
+  std::map<std::string, std::string> environment_;
+};
+
+std::vector<double> ratios(const Row& row) {
+  std::vector<double> values;
+  for (size_t i = 0; i < row.host_seconds.size(); ++i) values.push_back(row.stand_in_seconds[i] / row.host_seconds[i]);
+  return values;
+}
+
+std::vector<double> extra_per_member(const Row& row) {
+  std::vector<double> values;
+  for (size_t i = 0; i < row.host_seconds.size(); ++i)
+    values.push_back((row.stand_in_seconds[i] - row.host_seconds[i]) / row.members);
+  return values;
+}
+
+std::vector<double> extra_cpu_per_member(const Row& row) {
+  std::vector<double> values;
+  for (size_t i = 0; i < row.host_cpu.size(); ++i) values.push_back((row.stand_in_cpu[i] - row.host_cpu[i]) / row.members);
+  return values;
+}
+
+void write_section(const std::vector<Row>& rows, int rounds, const std::string& path) {
+  std::ofstream out(path);
+  out << "## The stand-ins over their host tools\n\n"
+         "Each stand-in and its host tool alone on the same input, one after the other, "
+      << rounds << " rounds;\nmedian [min - max] of the rounds. Packing takes kept members from the working\n"
+         "directory, named in upper case by the response file (\"$ODL$.WRK\\\\M0000.TXT\") and in lower case\n"
+         "on disk, 20 MiB in all; the host tool gets the files by their host paths. MENDO.EXE: the sum\n"
+         "of 100 runs, one delta each (40 kB members), against the same 100 runs of xdelta3.\n\n"
+         "Wall time; CPU time (user and system, the stand-in's with its host tool's) is the steadier\n"
+         "measure of what a stand-in adds on a loaded machine.\n\n"
+         "| stand-in | host tool | work | stand-in | host tool | stand-in / host tool | extra per member | extra CPU per member |\n"
+         "|---|---|---|---:|---:|---:|---:|---:|\n";
+  for (const Row& row : rows) {
+    out << "| " << row.stand_in << " | " << row.host_tool << " | " << row.what << " | "
+        << format_spread(spread_of(row.stand_in_seconds), 1e3, 1) << " ms | "
+        << format_spread(spread_of(row.host_seconds), 1e3, 1) << " ms | "
+        << format_spread(spread_of(ratios(row)), 1, 2) << " x | "
+        << format_spread(spread_of(extra_per_member(row)), 1e3, 3) << " ms | "
+        << format_spread(spread_of(extra_cpu_per_member(row)), 1e3, 3) << " ms |\n";
+  }
+  auto find = [&](const std::string& stand_in, int members) -> const Row& {
+    for (const Row& row : rows)
+      if (row.stand_in == stand_in && row.members == members && row.what.rfind("pack", 0) == 0) return row;
+    for (const Row& row : rows)
+      if (row.stand_in == stand_in && row.members == members) return row;
+    die("no row for " + stand_in);
+  };
+  double mendo = spread_of(extra_per_member(find("MENDO.EXE", 100))).median * 1e3;
+  double mendo_cpu = spread_of(extra_cpu_per_member(find("MENDO.EXE", 100))).median * 1e3;
+  double pkzip = spread_of(ratios(find("PKZIP.EXE", 2000))).median;
+  double per_member_500 = spread_of(extra_per_member(find("PKZIP.EXE", 500))).median * 1e3;
+  double per_member_2000 = spread_of(extra_per_member(find("PKZIP.EXE", 2000))).median * 1e3;
+  char verdict[600];
+  std::snprintf(verdict, sizeof verdict,
+                "\nTargets: MENDO.EXE at most 1 ms per member over xdelta3 alone: %.3f ms, %s (CPU time: %.3f ms).\nPKZIP.EXE at most "
+                "1.2x zip alone with 2,000 kept members: %.2fx, %s; its extra time per member is %.3f ms at 500\n"
+                "members and %.3f ms at 2,000 (linear when these are alike).\n",
+                mendo, mendo <= 1.0 ? "met" : "missed", mendo_cpu, pkzip, pkzip <= 1.2 ? "met" : "missed", per_member_500,
+                per_member_2000);
+  out << verdict;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 5;
+  std::string section;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--section") == 0) section = argv[i + 1];
+    else die(std::string("unknown option ") + argv[i]);
+  }
+  if (rounds < 1) die("--rounds needs a positive number");
+  bench::TempDir temp;
+  Bench bench(temp.path());
+  std::fprintf(stderr, "making the members, archives and deltas...\n");
+  fs::path start_500 = bench.kept_members(500);
+  std::vector<fs::path> pack_dirs{start_500, bench.kept_members(1000), bench.kept_members(2000)};
+  fs::path deltas = bench.deltas(100);
+
+  std::vector<Row> rows;
+  std::vector<fs::path> archives;
+  for (const char* type : {"lzh", "zip", "arj"}) {
+    const bench::ArchiveKind& kind = bench::archive_kind(type);
+    rows.push_back(make_row(kind.unpacker, kind.host_unpacker, "unpack 500 members", 500));
+    archives.push_back(bench.archive_of(kind, start_500));
+  }
+  for (const char* type : {"lzh", "zip", "arj"}) {
+    const bench::ArchiveKind& kind = bench::archive_kind(type);
+    rows.push_back(make_row(kind.packer, kind.host_packer, "pack 500 kept members", 500));
+  }
+  const bench::ArchiveKind& zip = bench::archive_kind("zip");
+  rows.push_back(make_row(zip.packer, zip.host_packer, "pack 1,000 kept members", 1000));
+  rows.push_back(make_row(zip.packer, zip.host_packer, "pack 2,000 kept members", 2000));
+  rows.push_back(make_row("MENDO.EXE", "xdelta3", "apply 100 deltas, one run each", 100));
+
+  for (int round = 0; round < rounds; ++round) {
+    std::fprintf(stderr, "round %d of %d\n", round + 1, rounds);
+    int r = 0;
+    for (const char* type : {"lzh", "zip", "arj"}) {
+      bench.unpack(rows[r], bench::archive_kind(type), archives[r]);
+      ++r;
+    }
+    for (const char* type : {"lzh", "zip", "arj"}) bench.pack(rows[r++], bench::archive_kind(type), start_500);
+    bench.pack(rows[r++], zip, pack_dirs[1]);
+    bench.pack(rows[r++], zip, pack_dirs[2]);
+    bench.apply(rows[r++], deltas, 100);
+  }
+  for (const Row& row : rows)
+    std::fprintf(stderr, "%s (%s): %.1f ms against %s %.1f ms\n", row.stand_in.c_str(), row.what.c_str(),
+                 spread_of(row.stand_in_seconds).median * 1e3, row.host_tool.c_str(),
+                 spread_of(row.host_seconds).median * 1e3);
+  if (!section.empty()) write_section(rows, rounds, section);
+  return 0;
+}
