@@ -1,5 +1,6 @@
-// Runs the three benchmarks (exec, no shell) and writes RESULTS.md: the machine, each benchmark's
-// section, and notes.md (what the profiles show where a target is missed).
+// Runs the benchmarks (exec, no shell) and writes RESULTS.md: the machine, each benchmark's
+// section, and notes.md (how the figures are taken, and what stands in the way of a target that
+// is missed). A benchmark that writes a section of its own is one more entry in the list below.
 //
 //   write_results OUTPUT_FILE
 #include <sys/statfs.h>
@@ -84,6 +85,44 @@ void run_benchmark(const std::string& program, std::vector<std::string> argv) {
   if (run.exit_code != 0) bench::die(program + " failed");
 }
 
+
+// The whole runs: the four pairs at 500 members, then LZH to ZIP at 100 and at 511 members, the
+// most the index allows (512 lines, one of them its own).
+struct WholeRunCase {
+  const char* old_type;
+  const char* new_type;
+  int members;
+};
+const WholeRunCase WHOLE_RUNS[] = {
+    {"lzh", "zip", 500}, {"zip", "zip", 500}, {"arj", "arj", 500}, {"lzh", "lzh", 500},
+    {"lzh", "zip", 100}, {"lzh", "zip", 511},
+};
+
+std::string whole_run_section(const fs::path& dir) {
+  std::string rows;
+  int index = 0;
+  for (const WholeRunCase& c : WHOLE_RUNS) {
+    fs::path row = dir / ("whole-" + std::to_string(index++) + ".md");
+    run_benchmark(WHOLE_RUN_BENCH, {"--old", c.old_type, "--new", c.new_type, "--members", std::to_string(c.members),
+                                    "--runs", "7", "--section", row.string()});
+    rows += bench::read_file(row);
+  }
+  return "## Whole run\n\n"
+         "codlgen with the real stand-ins (lhasa, unzip or arj, xdelta3, and zip, jlha or arj underneath)\n"
+         "against two floors, in a fresh copy of the package each time, page cache warm, in triples whose\n"
+         "order rotates. The stand-ins' floor: the same children in the same order, with the same\n"
+         "arguments and directories, run by `replay_children`, which also makes the working directory\n"
+         "and renames each rebuilt member; its response file is written before its clock starts. The\n"
+         "raw floor: `raw_floor`, the host tools alone as a user would run them (unpack, xdelta3 per\n"
+         "changed member and a rename, pack). Members of 40 kB on average, a fifth of them changed.\n"
+         "codlgen is the test-settings build (digests from the environment) with self_usage.so loaded,\n"
+         "which counts against it. Wall times are medians; ratios median [min - max] of the triples.\n"
+         "Own CPU is codlgen's alone (not its children's); peak memory is the highest VmHWM of the runs.\n\n"
+         "| pair | members / size / changed | runs | codlgen | stand-ins' floor | raw floor | codlgen / stand-ins' floor | codlgen / raw floor | within 1.10x of the raw floor | codlgen's own CPU | own CPU / children's | codlgen's peak memory |\n"
+         "|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|\n" +
+         rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,12 +131,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   bench::TempDir sections;
-  fs::path digest = sections.path() / "digest.md", whole = sections.path() / "whole.md",
+  fs::path digest = sections.path() / "digest.md", standins = sections.path() / "standins.md",
            memory = sections.path() / "memory.md";
   std::string load_before = load_average();
   run_benchmark(DIGEST_BENCH, {"--benchmark_repetitions=5", "--benchmark_min_time=0.2",
                                "--section", digest.string()});
-  run_benchmark(WHOLE_RUN_BENCH, {"--runs", "15", "--section", whole.string()});
+  std::string whole = whole_run_section(sections.path());
+  run_benchmark(STANDINS_BENCH, {"--rounds", "5", "--section", standins.string()});
   run_benchmark(FLAT_MEMORY_BENCH, {"--runs", "5", "--section", memory.string()});
 
   std::string load_after = load_average();
@@ -105,8 +145,8 @@ int main(int argc, char** argv) {
   out << "# Benchmark results\n\n"
          "Written by `make bench` (bench/write_results); every figure below is from the run on the\n"
          "machine described here. Nothing here is part of `make test`.\n\n"
-      << machine_section(load_before, load_after) << bench::read_file(digest) << "\n" << bench::read_file(whole) << "\n"
-      << bench::read_file(memory) << "\n" << bench::read_file(BENCH_NOTES);
+      << machine_section(load_before, load_after) << bench::read_file(digest) << "\n" << whole << "\n"
+      << bench::read_file(standins) << "\n" << bench::read_file(memory) << "\n" << bench::read_file(BENCH_NOTES);
   if (!out) bench::die(std::string("cannot write ") + argv[1]);
   std::fprintf(stderr, "wrote %s\n", argv[1]);
   return 0;
