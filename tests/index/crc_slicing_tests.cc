@@ -13,22 +13,11 @@
 
 #include "index/crc16.h"
 #include "index/crc16_paths.h"
+#include "support/reference_digest.h"
 
 namespace {
 
-// Independent of the table: each byte enters the top of the register, and the polynomial is
-// combined whenever a set bit leaves it.
-uint16_t reference_bit_step(uint16_t crc, unsigned char byte) {
-  crc = static_cast<uint16_t>(crc ^ (byte << 8));
-  for (int bit = 0; bit < 8; ++bit)
-    crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-  return crc;
-}
-
-uint16_t reference_bitwise(uint16_t crc, const unsigned char* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) crc = reference_bit_step(crc, bytes[i]);
-  return crc;
-}
+uint16_t reference_bit_step(uint16_t crc, unsigned char byte) { return reference::crc_bitwise(crc, &byte, 1); }
 
 std::vector<unsigned char> random_bytes(size_t count, uint32_t seed) {
   std::mt19937 generator(seed);
@@ -86,7 +75,7 @@ TEST_P(EveryPath, EqualsBitWiseOnLongBuffers) {
     for (size_t offset = 0; offset < ALIGNMENTS; offset += 13) {
       uint16_t start = static_cast<uint16_t>(generator());
       const unsigned char* p = data.data() + offset;
-      EXPECT_EQ(update(start, p, length), reference_bitwise(start, p, length))
+      EXPECT_EQ(update(start, p, length), reference::crc_bitwise(start, p, length))
           << "length " << length << " offset " << offset;
     }
   }
@@ -96,7 +85,7 @@ TEST_P(EveryPath, EqualsBitWiseOnLongBuffers) {
 // too short to fold, must leave the register exactly where the whole buffer would.
 TEST_P(EveryPath, PiecesInSequenceGiveTheWholeBufferResult) {
   const std::vector<unsigned char> data = random_bytes(20000, 3);
-  const uint16_t whole = reference_bitwise(0xFFFF, data.data(), data.size());
+  const uint16_t whole = reference::crc_bitwise(0xFFFF, data.data(), data.size());
   for (size_t piece : {1u, 3u, 8u, 15u, 16u, 17u, 63u, 64u, 127u, 128u, 129u, 511u, 512u, 513u, 1023u, 4096u, 8191u}) {
     uint16_t crc = 0xFFFF;
     for (size_t at = 0; at < data.size(); at += piece) crc = update(crc, data.data() + at, std::min(piece, data.size() - at));
@@ -125,7 +114,7 @@ TEST_P(EveryPath, EveryByteValueAtEveryPositionOfALine) {
       buffer[position + 512] = static_cast<unsigned char>(value ^ 0x5A);
       buffer[buffer.size() - 1 - position] = static_cast<unsigned char>(~value);
       for (uint16_t start : {uint16_t{0}, uint16_t{0xFFFF}})
-        ASSERT_EQ(update(start, buffer.data(), buffer.size()), reference_bitwise(start, buffer.data(), buffer.size()))
+        ASSERT_EQ(update(start, buffer.data(), buffer.size()), reference::crc_bitwise(start, buffer.data(), buffer.size()))
             << "position " << position << " value " << value;
     }
 }
@@ -137,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(CrcPaths, EveryPath,
 // crc16_update, whichever path it chose, and after a path is forced on it.
 TEST(CrcChosenPath, Crc16UpdateEqualsBitWiseOnEveryAvailablePath) {
   const std::vector<unsigned char> data = random_bytes(70000, 5);
-  const uint16_t expected = reference_bitwise(0x1D0F, data.data(), data.size());
+  const uint16_t expected = reference::crc_bitwise(0x1D0F, data.data(), data.size());
   EXPECT_EQ(crc16_update(0x1D0F, data.data(), data.size()), expected) << path_name(crc_path_chosen());
   const CrcPath chosen = crc_path_chosen();
   for (CrcPath path : {CrcPath::portable, CrcPath::folding128, CrcPath::folding512}) {
