@@ -5,6 +5,7 @@
 // whether its cost grows with the count alone), and MENDO.EXE on 100 deltas, one member at a time.
 //
 //   standins_bench [--rounds N] [--section FILE]
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -234,13 +235,16 @@ void write_section(const std::vector<Row>& rows, int rounds, const std::string& 
   double pkzip = spread_of(ratios(find("PKZIP.EXE", 2000))).median;
   double per_member_500 = spread_of(extra_per_member(find("PKZIP.EXE", 500))).median * 1e3;
   double per_member_2000 = spread_of(extra_per_member(find("PKZIP.EXE", 2000))).median * 1e3;
-  char verdict[600];
+  // Linear: the stand-in's extra time per member does not grow with the count of members (a
+  // cost with the square of the count would make it four times as large at 2,000 as at 500).
+  bool linear = per_member_2000 <= std::max(1.5 * per_member_500, 0.05);
+  char verdict[700];
   std::snprintf(verdict, sizeof verdict,
-                "\nTargets: MENDO.EXE at most 1 ms per member over xdelta3 alone: %.3f ms, %s (CPU time: %.3f ms).\nPKZIP.EXE at most "
-                "1.2x zip alone with 2,000 kept members: %.2fx, %s; its extra time per member is %.3f ms at 500\n"
-                "members and %.3f ms at 2,000 (linear when these are alike).\n",
-                mendo, mendo <= 1.0 ? "met" : "missed", mendo_cpu, pkzip, pkzip <= 1.2 ? "met" : "missed", per_member_500,
-                per_member_2000);
+                "\nTargets: MENDO.EXE at most 1 ms per member over xdelta3 alone: %.3f ms, %s (CPU time: %.3f ms).\n"
+                "PKZIP.EXE at most 1.2x zip alone with 2,000 kept members: %.2fx, %s. Linear in the member count:\n"
+                "its extra time per member is %.3f ms at 500 members and %.3f ms at 2,000: %s.\n",
+                mendo, mendo <= 1.0 ? "met" : "missed", mendo_cpu, pkzip, pkzip <= 1.2 ? "met" : "missed",
+                per_member_500, per_member_2000, linear ? "met" : "missed");
   out << verdict;
 }
 
