@@ -9,6 +9,7 @@
 #include "driver/path_buffer.h"
 #include "index/file_digest.h"
 #include "index/line_table.h"
+#include "platform/interrupts.h"
 #include "platform/platform.h"
 
 namespace {
@@ -34,6 +35,7 @@ bool digest_matches(const char* digest, const char* line) {
 }
 
 void validate_member(const ValidationPass& pass, const char* line) {
+  platform::interrupt_point();
   cut_name_field(member_path, pass.prefix, line, MEMBER_NAME_COLUMN);
   cut_name_field(display_name, nullptr, line, MEMBER_NAME_COLUMN);
   platform::Stream* member = open_or_die(member_path.c_str(), "rb");

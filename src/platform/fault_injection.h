@@ -1,7 +1,7 @@
 // Test-only control of the layer's system calls: make one call of an operation fail.
 //
 // Operations are named as the calls: "open", "read", "write", "close", "rename", "unlink",
-// "mkdir", "rmdir" and "spawn" (the start of a child).
+// "link", "mkdir", "rmdir" and "spawn" (the start of a child).
 #pragma once
 
 namespace platform::testing {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/child_signals.h"
 #include "platform/fault_injection.h"
 
 namespace platform::sys {
@@ -32,7 +33,7 @@ int host_rename(const char* from, const char* to, unsigned flags) {
 int host_unlink(int dir_fd, const char* path) { return ::unlinkat(dir_fd, path, 0); }
 
 int host_spawn(pid_t* pid, const char* path, char* const argv[], char* const envp[]) {
-  return ::posix_spawn(pid, path, nullptr, nullptr, argv, envp);
+  return ::posix_spawn(pid, path, nullptr, child_spawn_attributes(), argv, envp);
 }
 
 template <typename F>
@@ -47,6 +48,7 @@ enum CallIndex {
   close_call,
   rename_call,
   unlink_call,
+  link_call,
   mkdir_call,
   rmdir_call,
   spawn_call,
@@ -59,6 +61,7 @@ SystemCall calls[call_count] = {
     SYSTEM_CALL("open", &host_open),     SYSTEM_CALL("read", &::read),
     SYSTEM_CALL("write", &::write),      SYSTEM_CALL("close", &::close),
     SYSTEM_CALL("rename", &host_rename), SYSTEM_CALL("unlink", &host_unlink),
+    SYSTEM_CALL("link", &::link),
     SYSTEM_CALL("mkdir", &::mkdir),      SYSTEM_CALL("rmdir", &::rmdir),
     SYSTEM_CALL("spawn", &host_spawn),
 };
@@ -114,6 +117,11 @@ int rename(const char* from, const char* to, unsigned flags) {
 int unlink(int dir_fd, const char* path) {
   if (planned_failure(unlink_call)) return -1;
   return current<decltype(host_unlink)>(unlink_call)(dir_fd, path);
+}
+
+int link(const char* existing, const char* new_name) {
+  if (planned_failure(link_call)) return -1;
+  return current<decltype(::link)>(link_call)(existing, new_name);
 }
 
 int mkdir(const char* path, mode_t mode) {

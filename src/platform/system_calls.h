@@ -14,6 +14,7 @@ ssize_t write(int fd, const void* buffer, size_t count);
 int close(int fd);
 int rename(const char* from, const char* to, unsigned flags);  // renameat2 relative to the cwd
 int unlink(int dir_fd, const char* path);                      // unlinkat without flags
+int link(const char* existing, const char* new_name);
 int mkdir(const char* path, mode_t mode);
 int rmdir(const char* path);
 

@@ -7,7 +7,9 @@
 #include "driver/scratch_buffer.h"
 #include "driver/work_dir_return.h"
 #include "index/line_table.h"
+#include "platform/interrupts.h"
 #include "platform/platform.h"
+#include "rebuild/kept_deltas.h"
 #include "tools/child_programs.h"
 
 namespace {
@@ -35,9 +37,12 @@ void apply_delta(const char* line) {
   platform::print_err("Applying deltas to: %s\n", member);
 
   const char* const argv[] = {APPLIER_NAME, member, APPLIER_OUTPUT, delta_path.c_str(), nullptr};
-  if (run_child_path(APPLIER_FILE, argv) != 0) fail_in_work_dir("MENDO(%s) failed");
-  // One atomic step: when it fails, the delta file is still there.
-  if (!platform::rename_replace(APPLIER_OUTPUT, delta_path.c_str())) {
+  int status = run_child_path(APPLIER_FILE, argv);
+  platform::interrupt_point();
+  if (status != 0) fail_in_work_dir("MENDO(%s) failed");
+  // The delta is kept under a second name until the run is complete; then the rebuilt member
+  // replaces it in one atomic step, so that when that fails the delta file is still there.
+  if (!keep_delta(member) || !platform::rename_replace(APPLIER_OUTPUT, delta_path.c_str())) {
     fail_in_work_dir("rename($$$.$$$, %s) failed");
   }
 }
@@ -49,9 +54,10 @@ void apply_deltas() {
   // The applier inherits standard output; what it prints there is discarded.
   platform::reopen_stdout("NUL");
   for (int i = 0; i <= ndx_lines.slot_count - 2; ++i) {
+    platform::interrupt_point();
     if (ndx_lines.slots[i][0] == '*') apply_delta(ndx_lines.slots[i]);
   }
   platform::reopen_stdout("CON");
   enable_child_swapping();
-  platform::change_directory("..");
+  leave_work_dir();
 }
