@@ -10,6 +10,7 @@
 
 #include "driver/run_sequence.h"
 #include "platform/fault_injection.h"
+#include "platform/file_links.h"
 #include "platform/platform.h"
 
 namespace {
@@ -46,6 +47,8 @@ bool probe() {
   }
   if (std::strcmp(op, "rename") == 0)
     return failed_as_planned(!platform::rename_no_replace("codlgen-probe-a", "codlgen-probe-b"));
+  if (std::strcmp(op, "link") == 0)
+    return failed_as_planned(!platform::link_file("codlgen-probe-a", "codlgen-probe-b"));
   if (std::strcmp(op, "unlink") == 0) return failed_as_planned(!platform::delete_file("codlgen-probe-a"));
   if (std::strcmp(op, "mkdir") == 0) return failed_as_planned(!platform::make_directory("/"));
   if (std::strcmp(op, "rmdir") == 0) return failed_as_planned(!platform::remove_directory("codlgen-probe-a"));

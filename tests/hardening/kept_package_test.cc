@@ -104,6 +104,14 @@ std::vector<BadEnd> bad_ends() {
        [](KeptPackage& t) { t.set_env("FAKE_APPLIER_FAILS_ON", "eps.txt"); },
        [](KeptPackage& t) { t.forget_env("FAKE_APPLIER_FAILS_ON"); },
        "Error: MENDO(..\\eps.txt) failed"},
+      {"ApplierFailsWhereTheFileSystemHasNoLinks",
+       [](KeptPackage& t) {
+         // The first delta is kept as a copy; the second fails.
+         t.set_env("CODLGEN_FAULT", "link:1:" + std::to_string(EPERM));
+         t.set_env("FAKE_APPLIER_FAILS_ON", "eps.txt");
+       },
+       [](KeptPackage& t) { t.forget_env("FAKE_APPLIER_FAILS_ON"); },
+       "Error: MENDO(..\\eps.txt) failed", 0, FAULT_BINARY},
       {"DamagedOldMember",
        [](KeptPackage& t) {
          std::vector<Member> members = three_deltas().old_members;
@@ -195,6 +203,87 @@ TEST_F(KeptPackage, EveryBadEndAfterTheFirstDeltaLeavesThePackageAsItWas) {
     EXPECT_TRUE(fs::exists(start() / "CODL2.ZIP"));
     EXPECT_FALSE(fs::exists(work_dir()));
   }
+}
+
+// A delta that cannot be put back (here its member's name was taken by a directory while the
+// pack ran) is named on the error stream and stays where it was kept; the others go back.
+TEST_F(KeptPackage, ADeltaThatCannotBePutBackIsNamedAndKept) {
+  write_package(three_deltas());
+  scripted(bin(), "PKZIP.EXE", "delete eps.txt;mkdir eps.txt;create eps.txt/inside x;exit 1");
+  testsupport::RunResult failed = run_standard();
+  EXPECT_EQ(failed.exit_code, 255) << describe(failed);
+  EXPECT_EQ(error_lines(failed),
+            (std::vector<std::string>{"Error: PKZIP.EXE failed",
+                                      "Can't put back eps.txt: its delta file is kept as $odl$.wrk\\.deltas\\eps.txt"}))
+      << describe(failed);
+  EXPECT_EQ(testsupport::read_file(work_dir() / ".deltas" / "eps.txt"), fake_delta("eps, second edition\n"));
+  EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), fake_delta("beta, second edition\n"));
+  EXPECT_EQ(testsupport::read_file(start() / "zeta.txt"), fake_delta("zeta, second edition\n"));
+  // Only the kept delta holds the working directory now; the old members are gone.
+  EXPECT_EQ(testsupport::list_directory(work_dir()), std::vector<std::string>{".deltas"});
+  EXPECT_EQ(testsupport::list_directory(work_dir() / ".deltas"), std::vector<std::string>{"eps.txt"});
+}
+
+// Progress output into a pipe that its reader has closed (codlgen ... | head -n 3) fails
+// quietly: the rebuild completes and leaves nothing behind. The unpacker waits until the reader
+// is gone, so every later line meets the closed pipe.
+TEST_F(KeptPackage, OutputIntoAClosedPipeDoesNotStopTheRun) {
+  write_package(three_deltas());
+  const fs::path reader_gone = root() / "reader.gone";
+  for (const char* name : {"LHA.EXE", "PKZIP.EXE"}) install(SIGNALLING_TOOL_BINARY, bin(), name);
+  set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+  set_env("WAIT_FOR_FILE", reader_gone.string());
+  // The archivers say nothing on standard output, as the real ones run by the stand-ins.
+  set_env("QUIET", "1");
+  Snapshot before = snapshot(start());
+
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  std::vector<std::string> words = {PLAIN_BINARY.string(), "lzh", "zip", old_dir().string()};
+  std::vector<std::string> env_entries;
+  for (const auto& [name, value] : environment()) env_entries.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& entry : env_entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string start_dir = start().string();
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    if (chdir(start_dir.c_str()) != 0) _exit(126);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  // What head -n 3 does: read three lines, then go away.
+  std::string seen;
+  int lines = 0;
+  while (lines < 3) {
+    pollfd ready{pipe_ends[0], POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 30000), 1) << "codlgen printed only: " << seen;
+    char byte;
+    if (read(pipe_ends[0], &byte, 1) != 1) break;
+    seen += byte;
+    if (byte == '\n') ++lines;
+  }
+  close(pipe_ends[0]);
+  testsupport::write_file(reader_gone, "");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+
+  EXPECT_EQ(lines, 3) << seen;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> changes = changed_entries(before, snapshot(start()));
+  EXPECT_EQ(changes, (std::vector<std::string>{"beta.txt", "eps.txt", "zeta.txt", "CODL2.ZIP"}));
+  EXPECT_FALSE(fs::exists(work_dir()));
+  EXPECT_FALSE(fs::exists(start() / "codlgen.rsp"));
 }
 
 }  // namespace
