@@ -4,8 +4,9 @@
 //
 // The two failures a user meets most get words the user can act on: a delta file that is no
 // delta (a package already used, or damaged), and an old file that is not the one the delta was
-// made from. The first is seen in the file's first bytes; the second only xdelta3 finds, so its
-// error stream is caught while it runs, and passed on as it is for any other failure.
+// made from. Once xdelta3 has failed, the first is seen in the file's first bytes; the second
+// only xdelta3 can tell, so its error stream is caught while it runs, and passed on as it is
+// for any other failure.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -86,12 +87,13 @@ class ErrorStreamCaught {
 };
 
 void run_xdelta3(const std::vector<std::string>& arguments, const PrivateDir& work,
-                 const std::string& dos_old, const std::string& dos_delta) {
+                 const std::string& dos_old, const fs::path& delta, const std::string& dos_delta) {
   const fs::path said_file = work / "xdelta3.err";
   try {
     ErrorStreamCaught caught(said_file);
     run_host_tool(xdelta3, arguments, work.path());
   } catch (const Failure&) {
+    if (!begins_like_a_delta(delta)) fail_not_a_delta(dos_delta);
     std::string said = read_text(said_file);
     for (const char* report : wrong_source_reports)
       if (said.find(report) != std::string::npos)
@@ -117,13 +119,11 @@ void patch(const std::string& dos_old, const std::string& dos_out, const std::st
   if (fs::symlink_status(out, error).type() != fs::file_type::not_found)
     fail(dos_out + " exists already");
 
-  if (!begins_like_a_delta(delta)) fail_not_a_delta(dos_delta);
-
   PrivateDir work(out.parent_path());
   // -d decode; -q quiet; -D and -R: never start a program to decompress or recompress; no -f,
   // so xdelta3 itself refuses to write over anything.
   run_xdelta3({"-d", "-q", "-D", "-R", "-s", old_file.string(), delta.string(), (work / "out").string()},
-              work, dos_old, dos_delta);
+              work, dos_old, delta, dos_delta);
   place_file(work / "out", out);
 }
 
