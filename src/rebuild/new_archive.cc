@@ -33,6 +33,7 @@ void run_pack_program() {
 }  // namespace
 
 void create_new_archive() {
+  platform::interrupt_point();
   compose_new_archive_path(new_archive_path);
   if (file_exists(new_archive_path.c_str())) {
     fatal_error_with("%s already exists, aborting", new_archive_path.c_str());

@@ -3,6 +3,7 @@
 // delta back under its name, no rebuilt member, nothing added), so that the same package, once
 // the cause is gone, rebuilds the new edition.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -205,6 +206,34 @@ TEST_F(KeptPackage, EveryBadEndAfterTheFirstDeltaLeavesThePackageAsItWas) {
   }
 }
 
+// An interrupt at each point where the run acts on one, from the first to the last: each run
+// ends by the signal after its message, with the starting directory as it was.
+TEST_F(KeptPackage, EveryInterruptPointLeavesThePackageAsItWas) {
+  bool after_a_delta = false, during_the_checks = false;
+  for (int nth = 1;; ++nth) {
+    ASSERT_LT(nth, 300) << "the run never stops reaching interrupt points";
+    SCOPED_TRACE("interrupt point " + std::to_string(nth));
+    fresh_root("i" + std::to_string(nth));
+    write_package(three_deltas());
+    Snapshot before = snapshot(start());
+    set_env("CODLGEN_RAISE", std::to_string(SIGINT) + ":" + std::to_string(nth));
+    testsupport::RunResult result = run_standard(RAISE_BINARY);
+    if (result.exited()) {
+      // Past the last point: the run completed.
+      EXPECT_EQ(result.exit_code, 0) << describe(result);
+      EXPECT_TRUE(fs::exists(start() / "CODL2.ZIP"));
+      break;
+    }
+    after_a_delta |= result.err.find("Applying deltas to: beta.txt") != std::string::npos;
+    during_the_checks |= result.out.find("Old: ") != std::string::npos;
+    EXPECT_EQ(result.signal, SIGINT) << describe(result);
+    EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: interrupted"}) << describe(result);
+    EXPECT_EQ(changed_entries(before, snapshot(start())), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(after_a_delta);
+  EXPECT_TRUE(during_the_checks);
+}
+
 // A delta that cannot be put back (here its member's name was taken by a directory while the
 // pack ran) is named on the error stream and stays where it was kept; the others go back.
 TEST_F(KeptPackage, ADeltaThatCannotBePutBackIsNamedAndKept) {
@@ -248,12 +277,15 @@ TEST_F(KeptPackage, OutputIntoAClosedPipeDoesNotStopTheRun) {
   for (std::string& entry : env_entries) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const std::string start_dir = start().string();
+  const std::string err_file = (root() / "err.txt").string();
 
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     setsid();
     dup2(pipe_ends[1], STDOUT_FILENO);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) dup2(err, STDERR_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
     if (chdir(start_dir.c_str()) != 0) _exit(126);
@@ -278,12 +310,28 @@ TEST_F(KeptPackage, OutputIntoAClosedPipeDoesNotStopTheRun) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
 
   EXPECT_EQ(lines, 3) << seen;
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string err_text = testsupport::read_file(err_file);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << err_text;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << err_text;
   std::vector<std::string> changes = changed_entries(before, snapshot(start()));
   EXPECT_EQ(changes, (std::vector<std::string>{"beta.txt", "eps.txt", "zeta.txt", "CODL2.ZIP"}));
   EXPECT_FALSE(fs::exists(work_dir()));
   EXPECT_FALSE(fs::exists(start() / "codlgen.rsp"));
+}
+
+// codlgen ignores SIGPIPE for itself only: every child starts with the disposition codlgen was
+// started with, since an ignored one would survive exec.
+TEST_F(KeptPackage, ChildrenGetTheBrokenPipeSignalAsCodlgenGotIt) {
+  write_package(three_deltas());
+  const fs::path record = root() / "sigpipe.txt";
+  for (const char* name : {"LHA.EXE", "PKZIP.EXE"}) install(SIGNALLING_TOOL_BINARY, bin(), name);
+  install(SIGNALLING_TOOL_BINARY, start(), "MENDO.EXE");
+  set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+  set_env("RECORD_SIGPIPE", record.string());
+  testsupport::RunResult result = run_standard();
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  // The unpacker, three appliers and the packer.
+  EXPECT_EQ(lines_of(testsupport::read_file(record)), std::vector<std::string>(5, "default"));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // SIGNAL_PARENT_ON is unset, empty or equals one of its arguments, waits for the file WAIT_FOR_FILE
 // when that is set, sends its standard output to /dev/null when QUIET is set, and then hands the
 // whole command line on to the fake tool at HARDENING_FAKE_TOOL. The signal arrives while codlgen
-// waits for this child, so the run must act on it once the child has ended.
+// waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
+// names a file, it first appends a line to it: whether it was started with SIGPIPE ignored.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -34,6 +36,11 @@ bool wait_for(const char* file) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const char* record = std::getenv("RECORD_SIGPIPE")) {
+    struct sigaction current {};
+    sigaction(SIGPIPE, nullptr, &current);
+    std::ofstream(record, std::ios::app) << (current.sa_handler == SIG_IGN ? "ignored" : "default") << "\n";
+  }
   const char* signal_number = std::getenv("SIGNAL_PARENT");
   const char* only_on = std::getenv("SIGNAL_PARENT_ON");
   if (signal_number && (!only_on || !*only_on || named_in(argc, argv, only_on)))

@@ -15,8 +15,6 @@
 namespace platform {
 namespace {
 
-// What a console program ended by Ctrl-C reports to its parent.
-constexpr UINT CONTROL_C_EXIT = 0xC000013A;
 // How long a closing console waits for the run to clean up before Windows ends it anyway.
 constexpr DWORD CLOSE_GRACE_MS = 4000;
 
@@ -51,6 +49,7 @@ void finish_interrupted_exit() {
   if (ending_signal == 0) return;
   write_err("Error: interrupted\n");
   std::fflush(stderr);
+  // What a console program ended by Ctrl-C reports to its parent.
   ExitProcess(CONTROL_C_EXIT);
 }
 
