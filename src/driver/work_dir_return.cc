@@ -15,9 +15,9 @@ bool enter_work_dir() {
   return in_work_dir;
 }
 
-void leave_work_dir() {
-  platform::change_directory("..");
-  in_work_dir = false;
+bool leave_work_dir() {
+  if (platform::change_directory("..")) in_work_dir = false;
+  return !in_work_dir;
 }
 
 bool inside_work_dir() { return in_work_dir; }

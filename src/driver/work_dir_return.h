@@ -5,8 +5,9 @@
 // Changes the current directory to WORK_DIR and remembers that it is there.
 bool enter_work_dir();
 
-// The change back to the starting directory at the normal end of the work there.
-void leave_work_dir();
+// The change back to the starting directory at the normal end of the work there; false when it
+// failed, and the run is still in WORK_DIR.
+bool leave_work_dir();
 
 // True between enter_work_dir and the return to the starting directory.
 bool inside_work_dir();

@@ -59,5 +59,7 @@ void apply_deltas() {
   }
   platform::reopen_stdout("CON");
   enable_child_swapping();
-  leave_work_dir();
+  // Every later name is relative to the starting directory: a run that cannot get back there
+  // must stop, and its working directory stays, out of the exit handlers' reach.
+  if (!leave_work_dir()) fatal_error("Unable to return to the starting directory");
 }

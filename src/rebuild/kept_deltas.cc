@@ -2,6 +2,7 @@
 
 #include "driver/fatal_error.h"
 #include "driver/path_buffer.h"
+#include "driver/work_dir_return.h"
 #include "index/line_table.h"
 #include "platform/file_links.h"
 #include "platform/platform.h"
@@ -40,17 +41,29 @@ bool copy_delta(const char* delta, const char* kept) {
   return false;
 }
 
-// With the starting directory current, as every exit handler.
-void put_back_one(const char* member) {
-  const char* kept = compose(kept_path, KEPT_FROM_START, member);
-  if (kept == nullptr) return;
+// Where the kept deltas and the members are seen from: the starting directory, as for every exit
+// handler, unless the run could not get back from WORK_DIR.
+struct Place {
+  const char* kept_dir_itself;
+  const char* kept_dir;
+  const char* member_dir;
+};
+
+constexpr Place FROM_START = {KEPT_DELTAS_DIR, KEPT_FROM_START, ""};
+constexpr Place FROM_WORK_DIR = {".deltas", KEPT_FROM_WORK_DIR, DELTA_FROM_WORK_DIR};
+
+void put_back_one(const Place& here, const char* member) {
+  const char* kept = compose(kept_path, here.kept_dir, member);
+  const char* rebuilt = compose(delta_path, here.member_dir, member);
+  if (kept == nullptr || rebuilt == nullptr) return;
   if (run_complete) {
     platform::delete_file(kept);
     return;
   }
   // One atomic step, which also removes the rebuilt member.
-  if (!platform::rename_replace(kept, member)) {
-    platform::print_err("Can't put back %s: its delta file is kept as %s\n", member, kept);
+  if (!platform::rename_replace(kept, rebuilt)) {
+    platform::print_err("Can't put back %s: its delta file is kept as %s%s\n", member, KEPT_FROM_START,
+                        member);
     return;
   }
   // When the member was never rebuilt, both names are the same file, and a rename between two
@@ -59,9 +72,10 @@ void put_back_one(const char* member) {
 }
 
 void put_back_deltas() {
-  while (kept_count > 0) put_back_one(kept_members[--kept_count].c_str());
+  const Place& here = inside_work_dir() ? FROM_WORK_DIR : FROM_START;
+  while (kept_count > 0) put_back_one(here, kept_members[--kept_count].c_str());
   // Stays, and with it WORK_DIR, while it holds a delta that could not be put back.
-  platform::remove_directory(KEPT_DELTAS_DIR);
+  platform::remove_directory(here.kept_dir_itself);
 }
 
 }  // namespace

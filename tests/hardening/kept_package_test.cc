@@ -13,9 +13,11 @@
 #include <csignal>
 #include <functional>
 
-#include "hardening/hardening_fixture.h"
+#include "support/update_package.h"
 
 namespace hardening {
+
+using namespace update_package;
 namespace {
 
 using testsupport::describe;
@@ -27,7 +29,7 @@ const fs::path RAISE_BINARY = CODLGEN_RAISE_BINARY;
 // The standard package with a third changed member, so that a failure can come on the second
 // of three deltas.
 Package three_deltas() {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   package.ndx_lines.insert(package.ndx_lines.begin() + 6, "* zeta.txt     changed");
   package.old_members.push_back({"zeta.txt", "zeta, first edition\n"});
   package.new_members.push_back({"zeta.txt", "zeta, second edition\n"});
@@ -41,7 +43,7 @@ std::string validation_line(const char* side, const std::string& member, const c
   return std::string(side) + ": " + name + " " + outcome;
 }
 
-class KeptPackage : public HardeningTest {
+class KeptPackage : public UpdatePackageTest {
  public:
   void install(const fs::path& program, const fs::path& dir, const std::string& name) {
     fs::remove(dir / name);
@@ -53,19 +55,13 @@ class KeptPackage : public HardeningTest {
   void signalling(const fs::path& dir, const std::string& name, int signal_number,
                   const std::string& only_on = "") {
     install(SIGNALLING_TOOL_BINARY, dir, name);
-    set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+    set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
     set_env("SIGNAL_PARENT", std::to_string(signal_number));
     set_env("SIGNAL_PARENT_ON", only_on);
   }
 
-  void scripted(const fs::path& dir, const std::string& name, const std::string& script) {
-    fs::remove(dir / name);
-    testsupport::install_fake_program(dir, name);
-    set_env(testsupport::fake_script_variable(name), script);
-  }
-
   void rewrite_old_archive(const std::vector<Member>& members) {
-    testsupport::write_file(old_archive(three_deltas(), "LZH"), fake_archive(members));
+    testsupport::write_file(old_archive("LZH"), fake_archive(members));
   }
 
   void forget_env(const char* name) { set_env(name, ""); }
@@ -80,9 +76,9 @@ int validation_point(KeptPackage& test) {
     test.fresh_root("p" + std::to_string(nth));
     test.write_package(three_deltas());
     test.set_env("CODLGEN_RAISE", "2:" + std::to_string(nth));
-    testsupport::RunResult result = test.run_standard(RAISE_BINARY);
-    bool first_checked = result.out.find(validation_line("Old", "alpha.txt", "validated")) != std::string::npos;
-    bool last_checked = result.out.find(validation_line("Old", "zeta.txt", "validated")) != std::string::npos;
+    testsupport::RunResult result = test.run_standard("lzh", "zip", RAISE_BINARY);
+    bool first_checked = test.console_text().find(validation_line("Old", "alpha.txt", "validated")) != std::string::npos;
+    bool last_checked = test.console_text().find(validation_line("Old", "zeta.txt", "validated")) != std::string::npos;
     if (result.signal == SIGINT && first_checked && !last_checked) return found = nth;
   }
   ADD_FAILURE() << "no interrupt point lies between the checks of the old members";
@@ -130,10 +126,10 @@ std::vector<BadEnd> bad_ends() {
        [](KeptPackage& t) { fs::remove(t.start() / "CODL2.ZIP"); },
        "Error: .\\CODL2.ZIP already exists, aborting"},
       {"PackFails",
-       [](KeptPackage& t) { t.scripted(t.bin(), "PKZIP.EXE", "create {/2} partial;exit 1"); },
+       [](KeptPackage& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;exit 1"); },
        fake_programs_again, "Error: PKZIP.EXE failed"},
       {"PackKilled",
-       [](KeptPackage& t) { t.scripted(t.bin(), "PKZIP.EXE", "create {/2} partial;signal 9"); },
+       [](KeptPackage& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;signal 9"); },
        fake_programs_again, "Error: PKZIP.EXE failed"},
       {"ResponseFileUnwritable",
        [](KeptPackage& t) { t.set_env("CODLGEN_FAULT", "write:1:" + std::to_string(ENOSPC)); },
@@ -181,7 +177,7 @@ TEST_F(KeptPackage, EveryBadEndAfterTheFirstDeltaLeavesThePackageAsItWas) {
     Snapshot start_before = snapshot(start());
     Snapshot old_before = snapshot(old_dir());
 
-    testsupport::RunResult failed = run_standard(end.program);
+    testsupport::RunResult failed = run_standard("lzh", "zip", end.program);
     if (end.signal != 0) {
       EXPECT_EQ(failed.signal, end.signal) << describe(failed);
     } else {
@@ -197,7 +193,7 @@ TEST_F(KeptPackage, EveryBadEndAfterTheFirstDeltaLeavesThePackageAsItWas) {
     end.cure(*this);
     set_env("CODLGEN_RAISE", "");
     set_env("SIGNAL_PARENT", "");
-    testsupport::RunResult again = run_standard(PLAIN_BINARY);
+    testsupport::RunResult again = run_standard("lzh", "zip", PLAIN_BINARY);
     EXPECT_EQ(again.exit_code, 0) << describe(again);
     for (const Member& member : three_deltas().new_members)
       EXPECT_EQ(testsupport::read_file(start() / member.name), member.content) << member.name;
@@ -217,7 +213,7 @@ TEST_F(KeptPackage, EveryInterruptPointLeavesThePackageAsItWas) {
     write_package(three_deltas());
     Snapshot before = snapshot(start());
     set_env("CODLGEN_RAISE", std::to_string(SIGINT) + ":" + std::to_string(nth));
-    testsupport::RunResult result = run_standard(RAISE_BINARY);
+    testsupport::RunResult result = run_standard("lzh", "zip", RAISE_BINARY);
     if (result.exited()) {
       // Past the last point: the run completed.
       EXPECT_EQ(result.exit_code, 0) << describe(result);
@@ -225,7 +221,7 @@ TEST_F(KeptPackage, EveryInterruptPointLeavesThePackageAsItWas) {
       break;
     }
     after_a_delta |= result.err.find("Applying deltas to: beta.txt") != std::string::npos;
-    during_the_checks |= result.out.find("Old: ") != std::string::npos;
+    during_the_checks |= console_text().find("Old: ") != std::string::npos;
     EXPECT_EQ(result.signal, SIGINT) << describe(result);
     EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: interrupted"}) << describe(result);
     EXPECT_EQ(changed_entries(before, snapshot(start())), std::vector<std::string>{});
@@ -238,7 +234,7 @@ TEST_F(KeptPackage, EveryInterruptPointLeavesThePackageAsItWas) {
 // pack ran) is named on the error stream and stays where it was kept; the others go back.
 TEST_F(KeptPackage, ADeltaThatCannotBePutBackIsNamedAndKept) {
   write_package(three_deltas());
-  scripted(bin(), "PKZIP.EXE", "delete eps.txt;mkdir eps.txt;create eps.txt/inside x;exit 1");
+  script_program(bin(), "PKZIP.EXE", "delete eps.txt;mkdir eps.txt;create eps.txt/inside x;exit 1");
   testsupport::RunResult failed = run_standard();
   EXPECT_EQ(failed.exit_code, 255) << describe(failed);
   EXPECT_EQ(error_lines(failed),
@@ -260,7 +256,7 @@ TEST_F(KeptPackage, OutputIntoAClosedPipeDoesNotStopTheRun) {
   write_package(three_deltas());
   const fs::path reader_gone = root() / "reader.gone";
   for (const char* name : {"LHA.EXE", "PKZIP.EXE"}) install(SIGNALLING_TOOL_BINARY, bin(), name);
-  set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+  set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
   set_env("WAIT_FOR_FILE", reader_gone.string());
   // The archivers say nothing on standard output, as the real ones run by the stand-ins.
   set_env("QUIET", "1");
@@ -326,7 +322,7 @@ TEST_F(KeptPackage, ChildrenGetTheBrokenPipeSignalAsCodlgenGotIt) {
   const fs::path record = root() / "sigpipe.txt";
   for (const char* name : {"LHA.EXE", "PKZIP.EXE"}) install(SIGNALLING_TOOL_BINARY, bin(), name);
   install(SIGNALLING_TOOL_BINARY, start(), "MENDO.EXE");
-  set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+  set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
   set_env("RECORD_SIGPIPE", record.string());
   testsupport::RunResult result = run_standard();
   EXPECT_EQ(result.exit_code, 0) << describe(result);

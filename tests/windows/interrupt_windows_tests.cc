@@ -4,13 +4,15 @@
 
 #include <csignal>
 
-#include "rebuild_e2e/rebuild_fixture.h"
+#include "support/update_package.h"
 
 namespace rebuild_test {
+
+using namespace update_package;
 namespace {
 
-TEST_F(RebuildTest, EveryInterruptPointLeavesThePackageAsItWas) {
-  write_edition(standard_edition());
+TEST_F(UpdatePackageTest, EveryInterruptPointLeavesThePackageAsItWas) {
+  write_package(standard_package());
   const auto before = snapshot(start());
   bool after_the_delta = false;
   for (int nth = 1;; ++nth) {
