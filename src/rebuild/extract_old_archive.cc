@@ -9,6 +9,8 @@
 #include "driver/names.h"
 #include "driver/path_buffer.h"
 #include "driver/work_dir_return.h"
+#include "index/index_line.h"
+#include "index/line_table.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "rebuild/kept_deltas.h"
@@ -16,8 +18,7 @@
 
 namespace {
 
-constexpr char PARENT_PREFIX[] = "..\\";
-constexpr size_t PARENT_PREFIX_LENGTH = sizeof PARENT_PREFIX - 1;
+constexpr size_t PARENT_PREFIX_LENGTH = sizeof PARENT_DIR_PREFIX - 1;
 
 // The old archive's path, composed and tested from the starting directory.
 PathBuffer old_archive_path;
@@ -37,7 +38,7 @@ void make_work_dir() {
 
 const char* seen_from_work_dir(TextBuffer& out, const char* path) {
   out.clear();
-  if (is_relative_path(path)) out.append(PARENT_PREFIX);
+  if (is_relative_path(path)) out.append(PARENT_DIR_PREFIX);
   out.append(path);
   return out.c_str();
 }
@@ -62,7 +63,7 @@ void extract_old_archive() {
   platform::interrupt_point();
   platform::close_all_streams();
   make_work_dir();
-  compose_old_archive_path(old_archive_path);
+  compose_old_archive_path(old_archive_path, old_lines.slots[TAG_SLOT]);
   if (!file_exists(old_archive_path.c_str())) {
     fatal_error_with("Can't locate %s", old_archive_path.c_str());
   }

@@ -1,6 +1,9 @@
 #include "rebuild/kept_deltas.h"
 
+#include <string_view>
+
 #include "driver/fatal_error.h"
+#include "driver/fixed_names.h"
 #include "driver/path_buffer.h"
 #include "driver/work_dir_return.h"
 #include "index/line_table.h"
@@ -12,11 +15,16 @@ namespace {
 // KEPT_DELTAS_DIR seen from WORK_DIR, and a member's delta seen from there.
 constexpr const char* KEPT_FROM_WORK_DIR = ".deltas\\";
 constexpr const char* KEPT_FROM_START = "$odl$.wrk\\.deltas\\";
-constexpr const char* DELTA_FROM_WORK_DIR = "..\\";
+constexpr const char* DELTA_FROM_WORK_DIR = PARENT_DIR_PREFIX;
 // A copy is made under this name and renamed once complete, so that every file kept under a
 // member's name is a whole delta, even after a run killed while copying.
 constexpr const char* COPY_IN_PROGRESS = ".deltas\\$$$.$$$";
 constexpr size_t MEMBER_NAME_SIZE = 13;
+
+static_assert(std::string_view(KEPT_DELTAS_DIR).starts_with(WORK_DIR_PREFIX) &&
+              std::string_view(KEPT_FROM_START).starts_with(KEPT_DELTAS_DIR) &&
+              std::string_view(KEPT_DELTAS_DIR).ends_with(".deltas") &&
+              std::string_view(KEPT_FROM_WORK_DIR).starts_with(".deltas"));
 
 // At most one delta per index line.
 FixedText<MEMBER_NAME_SIZE> kept_members[MAX_INDEX_SLOTS];
