@@ -2,21 +2,19 @@
 #include "rebuild/apply_deltas.h"
 
 #include "driver/fatal_error.h"
+#include "driver/fixed_names.h"
 #include "driver/names.h"
 #include "driver/path_buffer.h"
 #include "driver/scratch_buffer.h"
 #include "driver/work_dir_return.h"
+#include "index/index_line.h"
 #include "index/line_table.h"
+#include "platform/interrupts.h"
 #include "platform/platform.h"
+#include "rebuild/kept_deltas.h"
 #include "tools/child_programs.h"
 
 namespace {
-
-constexpr const char* APPLIER_FILE = "..\\MENDO.EXE";
-constexpr const char* APPLIER_NAME = "MENDO.EXE";
-constexpr const char* APPLIER_OUTPUT = "$$$.$$$";
-constexpr int NDX_NAME_COLUMN = 2;
-constexpr int NAME_FIELD_WIDTH = 12;
 
 // The delta file in the starting directory, seen from WORK_DIR; after the member's turn it names
 // the rebuilt member.
@@ -30,14 +28,17 @@ PathBuffer delta_path;
 void apply_delta(const char* line) {
   const char* member = cut_name_field(scratch_buffer, nullptr, line, NDX_NAME_COLUMN);
   // The index file itself is read from the update package, never rebuilt.
-  if (compare_names(member, "codlings.ndx", NAME_FIELD_WIDTH) == 0) return;
-  cut_name_field(delta_path, "..\\", line, NDX_NAME_COLUMN);
+  if (compare_names(member, NDX_FILE_NAME, NAME_FIELD_WIDTH) == 0) return;
+  cut_name_field(delta_path, PARENT_DIR_PREFIX, line, NDX_NAME_COLUMN);
   platform::print_err("Applying deltas to: %s\n", member);
 
   const char* const argv[] = {APPLIER_NAME, member, APPLIER_OUTPUT, delta_path.c_str(), nullptr};
-  if (run_child_path(APPLIER_FILE, argv) != 0) fail_in_work_dir("MENDO(%s) failed");
-  // One atomic step: when it fails, the delta file is still there.
-  if (!platform::rename_replace(APPLIER_OUTPUT, delta_path.c_str())) {
+  int status = run_child_path(APPLIER_FILE, argv);
+  platform::interrupt_point();
+  if (status != 0) fail_in_work_dir("MENDO(%s) failed");
+  // The delta is kept under a second name until the run is complete; then the rebuilt member
+  // replaces it in one atomic step, so that when that fails the delta file is still there.
+  if (!keep_delta(member) || !platform::rename_replace(APPLIER_OUTPUT, delta_path.c_str())) {
     fail_in_work_dir("rename($$$.$$$, %s) failed");
   }
 }
@@ -48,12 +49,13 @@ void apply_deltas() {
   disable_child_swapping();
   // The applier inherits standard output; what it prints there is discarded.
   platform::reopen_stdout("NUL");
-  for (int i = 0; i <= ndx_lines.slot_count - 2; ++i) {
-    if (ndx_lines.slots[i][0] == '*') apply_delta(ndx_lines.slots[i]);
+  for (int i = 0; i <= last_usable_slot(ndx_lines); ++i) {
+    platform::interrupt_point();
+    if (ndx_change(ndx_lines.slots[i]) == NdxChange::rebuilt) apply_delta(ndx_lines.slots[i]);
   }
   platform::reopen_stdout("CON");
   enable_child_swapping();
   // Every later name is relative to the starting directory: a run that cannot get back there
   // must stop, and its working directory stays, out of the exit handlers' reach.
-  if (!platform::change_directory("..")) fatal_error("Unable to return to the starting directory");
+  if (!leave_work_dir()) fatal_error("Unable to return to the starting directory");
 }
