@@ -65,8 +65,7 @@ bool is_index_file_name(std::string_view name) {
 }
 
 bool is_rebuild_file_name(std::string_view name) {
-  return equal_ignoring_case(name, "codlgen.rsp") || equal_ignoring_case(name, "$odl$.wrk") ||
-         equal_ignoring_case(name, "MENDO.EXE");
+  return equal_ignoring_case(name, "codlgen.rsp") || equal_ignoring_case(name, "$odl$.wrk");
 }
 
 std::string tag_problem(std::string_view tag) {

@@ -1,6 +1,7 @@
 #include "codldiff/make_fixture.h"
 
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -22,6 +23,12 @@ fs::path find_on_path(const std::string& name) {
     if (!element.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
+}
+
+std::string printed_digest(const std::string& out, const std::string& index) {
+  std::smatch match;
+  if (!std::regex_search(out, match, std::regex("(^|\n)([0-9A-F]{8})  " + index + "\n"))) return "";
+  return match[2];
 }
 
 void MakeTest::SetUp() {
@@ -52,7 +59,8 @@ testsupport::RunResult MakeTest::make(const std::vector<std::string>& extra,
 
 std::string MakeTest::digest(const fs::path& file) {
   testsupport::RunResult result = testsupport::run_program(codldiff_binary(), {"digest", file.string()});
-  if (result.exit_code != 0 || result.out.size() != 9) return "";
+  if (result.exit_code != 0 || result.out != result.out.substr(0, 8) + "  " + file.string() + "\n")
+    return "";
   return result.out.substr(0, 8);
 }
 

@@ -21,8 +21,8 @@ std::string big_content(char mark) {
 const std::string LONG_DESCRIPTION =
     "Kept as it was, word for word, in every edition since the first one of all";
 
-// A changed, a changed long, a kept, a kept respelled, an added and a removed member, and the
-// old edition's own index.
+// A changed, a changed long, a kept, a respelled (same bytes, another spelling, so delivered),
+// an added and a removed member, and the old edition's own index.
 class PackageTest : public MakeTest {
  protected:
   void SetUp() override {
@@ -54,7 +54,7 @@ TEST_F(PackageTest, WritesTheIndexFilesLineForLine) {
   EXPECT_EQ(read_file(out_dir() / "codlings.ndx"),
             "* A.TXT        First letter\n"
             "* Big.dat     \n"
-            "  CASE.TXT    \n"
+            "+ CASE.TXT    \n"
             "* codlings.ndx\n"
             "  Keep.txt     Kept as it was, word for word, in every edition since the first\n"
             "+ new.txt     \n"
@@ -73,22 +73,23 @@ TEST_F(PackageTest, WritesTheIndexFilesLineForLine) {
             "9701\n"
             "A.TXT        " + new_digest("A.TXT") + "\n"
             "Big.dat      " + new_digest("Big.dat") + "\n"
+            "CASE.TXT     " + new_digest("CASE.TXT") + "\n"
             "codlings.ndx " + ndx_digest + "\n"
             "new.txt      " + new_digest("new.txt") + "\n");
 
   std::string old_index = digest(out_dir() / "codlings.old");
   std::string new_index = digest(out_dir() / "codlings.new");
   EXPECT_EQ(result.out,
-            "Package in out: 3 changed (codlings.ndx included), 1 added, 1 removed, 2 kept\n"
-            "codlings.ndx " + ndx_digest + "\ncodlings.old " + old_index +
-                "\ncodlings.new " + new_index +
-                "\nBuild codlgen for this package, in its source directory:\n"
-                "cmake -S . -B build -DCODLGEN_DIGEST_CRC_START=0xFFFF "
+            "Package in out: 3 changed (codlings.ndx included), 2 added, 1 removed, 1 kept\n" +
+                ndx_digest + "  codlings.ndx\n" + old_index + "  codlings.old\n" + new_index +
+                "  codlings.new\n"
+                "Build codlgen for this package, in its source directory:\n"
+                "cmake -S . -B build-9701 -DCODLGEN_DIGEST_CRC_START=0xFFFF "
                 "-DCODLGEN_DIGEST_PERMUTATION=64201357 -DCODLGEN_EXPECTED_NDX_DIGEST=" + ndx_digest +
                 " -DCODLGEN_EXPECTED_OLD_DIGEST=" + old_index +
                 " -DCODLGEN_EXPECTED_NEW_DIGEST=" + new_index +
                 " -DCODLGEN_EDITION_DIR=\n"
-                "cmake --build build --target codlgen\n");
+                "cmake --build build-9701 --target codlgen\n");
   EXPECT_EQ(result.err, "");
 }
 
@@ -98,8 +99,8 @@ TEST_F(PackageTest, DeltasRebuildTheChangedMembersAndAddedOnesComeWhole) {
   auto package = contents(out_dir());
   std::vector<std::string> names;
   for (const auto& [name, content] : package) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "Big.dat", "codlings.ndx", "codlings.new",
-                                             "codlings.old", "new.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "Big.dat", "CASE.TXT", "codlings.ndx",
+                                             "codlings.new", "codlings.old", "new.txt"}));
   EXPECT_EQ(package["new.txt"], "new\n");
 
   fs::path xdelta3 = find_on_path("xdelta3");

@@ -68,7 +68,13 @@ const Refusal REFUSALS[] = {
      },
      {}, {}, "output: out is not a directory"},
     {"OldDirMissing", [](const fs::path& r) { fs::remove(r / "old"); }, {}, {},
-     "old edition: old is not a directory"},
+     "old edition: cannot read old: No such file or directory"},
+    {"NewDirIsAFile",
+     [](const fs::path& r) {
+       fs::remove(r / "new");
+       put(r / "new");
+     },
+     {}, {}, "new edition: new is not a directory"},
     {"DescriptionOfNoMember",
      [](const fs::path& r) {
        put(r / "old/A.TXT");

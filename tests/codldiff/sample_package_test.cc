@@ -29,13 +29,6 @@ std::string tag(const std::string& file) {
   return text;
 }
 
-// The digest on the line "codlings.ndx 1234ABCD" (or .old, .new) of the output of codldiff make.
-std::string printed_digest(const std::string& out, const std::string& index) {
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex("(^|\n)" + index + " ([0-9A-F]{8})\n"))) return "";
-  return match[2];
-}
-
 class SamplePackageTest : public MakeTest {
  protected:
   testsupport::RunResult make_sample() {
