@@ -5,7 +5,8 @@ CMAKE_FLAGS ?=
 
 # Debian packages that the build, the tests and the stand-in programs need.
 DEBIAN_PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev \
-                  lhasa jlha-utils arj zip unzip xdelta3 clang libclang-rt-14-dev libbenchmark-dev
+                  lhasa jlha-utils arj zip unzip xdelta3 clang libclang-rt-14-dev libbenchmark-dev \
+                  mandoc groff
 
 .PHONY: all deps build test demo clean windows bench fuzz
 
