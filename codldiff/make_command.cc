@@ -47,10 +47,15 @@ void check_out_dir(const fs::path& out_dir, Refusals& refusals) {
       refusals.add("output: cannot use " + out_dir.string() + ": " + std::strerror(errno));
       return;
     }
+    // It is created at the end, in a directory that must exist.
     std::error_code error;
     fs::path parent = fs::absolute(out_dir, error).parent_path();
-    if (!fs::is_directory(parent, error))
-      refusals.add("output: " + parent.string() + " is not a directory");
+    struct stat parent_status {};
+    int parent_error = stat(parent.c_str(), &parent_status) != 0 ? errno
+                       : !S_ISDIR(parent_status.st_mode)        ? ENOTDIR
+                                                                : 0;
+    if (parent_error != 0)
+      refusals.add("output: cannot create " + out_dir.string() + ": " + std::strerror(parent_error));
   } else if (!S_ISDIR(status.st_mode)) {
     refusals.add("output: " + out_dir.string() + " is not a directory");
   } else {

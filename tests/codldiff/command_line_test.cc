@@ -46,6 +46,8 @@ const CommandLine COMMAND_LINES[] = {
      "codldiff make: old edition: cannot read a: No such file or directory\n"
      "codldiff make: new edition: cannot read b: No such file or directory\n"
      "codldiff make: descriptions: cannot read nosuch: No such file or directory\n"},
+    {"OutDirInMissingDirectory", {"make", ".", ".", "nosuch/out", "--old-tag", "1", "--new-tag", "2"},
+     1, "", "codldiff make: output: cannot create nosuch/out: No such file or directory\n"},
 };
 
 class CommandLineTest : public testsupport::TempDirTest,

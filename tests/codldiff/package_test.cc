@@ -127,6 +127,25 @@ TEST_F(PackageTest, GivesTheSameBytesWhateverTheEnvironmentHolds) {
   EXPECT_EQ(contents(out_dir()), first);
 }
 
+// The build directory is named after the new tag, quoted for the shell where the tag needs it.
+TEST_F(MakeTest, NamesTheBuildDirectoryAfterTheNewTag) {
+  const struct {
+    std::string tag, build_dir;
+  } cases[] = {{"9701", "build-9701"},
+               {"v1.2-rc", "build-v1.2-rc"},
+               {"Spring '97", "'build-Spring '\\''97'"},
+               {"a$b&c", "'build-a$b&c'"}};
+  for (const auto& c : cases) {
+    fs::remove_all(out_dir());
+    auto result = make({}, {}, {"9612", c.tag});
+    ASSERT_EQ(result.exit_code, 0) << describe(result);
+    EXPECT_NE(result.out.find("\ncmake -S . -B " + c.build_dir + " -DCODLGEN_DIGEST_CRC_START="),
+              std::string::npos) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\ncmake --build " + c.build_dir + " --target codlgen\n"))
+        << result.out;
+  }
+}
+
 TEST_F(MakeTest, EmptyEditionsStillCarryTheIndex) {
   auto result = make();
   ASSERT_EQ(result.exit_code, 0) << describe(result);
