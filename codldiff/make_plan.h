@@ -33,9 +33,9 @@ struct Plan {
 };
 
 // Joins the two editions by name (case ignored) and compares their content. codlings.ndx is a
-// changed member of every new edition; an old edition's codlings.ndx becomes that entry. A kept
-// member whose spelling changed is a respelled changed member. Refuses
-// a description of a name that neither edition holds. Each name compared counts in progress.
+// changed member of every new edition; an old edition's codlings.ndx becomes that entry. A member
+// of the same bytes whose spelling changed is a respelled changed member. Refuses a description
+// of a name that neither edition holds. Each name compared counts in progress.
 Plan make_plan(const Edition& old_edition, const Edition& new_edition,
                const Descriptions& descriptions, Refusals& refusals, Progress& progress);
 
