@@ -230,4 +230,36 @@ TEST_F(EditionSettingsCheck, RefusesSettingsThatDisagreeWithThePackage) {
   }
 }
 
+// The configure step's own digest must be codldiff's, or it would refuse good packages: files
+// of every length class the length term distinguishes, every byte value, CR, LF and 0x1A.
+TEST(ConfigureStepDigest, IsTheDigestThatCodldiffPrints) {
+  testsupport::TempDir dir;
+  std::string every_byte;
+  for (int i = 0; every_byte.size() < 70000; ++i) every_byte += static_cast<char>((i * 7) & 0xFF);
+  const struct {
+    const char* name;
+    std::string content;
+  } files[] = {{"empty", ""},
+               {"one", "x"},
+               {"index", "* CODLINGS.NDX\r\n+ A.TXT\x1A behind the end\n"},
+               {"bit14", std::string(16384 + 5, 'b')},
+               {"long", every_byte}};
+  std::vector<std::string> paths;
+  std::string joined;
+  for (const auto& file : files) {
+    paths.push_back((dir.path() / file.name).string());
+    testsupport::write_file(paths.back(), file.content);
+    joined += (joined.empty() ? "" : "|") + paths.back();
+  }
+  std::vector<std::string> digest_args = {"digest"};
+  digest_args.insert(digest_args.end(), paths.begin(), paths.end());
+  RunResult printed = testsupport::run_program(CODLDIFF_BINARY, digest_args);
+  ASSERT_EQ(printed.exit_code, 0) << testsupport::describe(printed);
+  RunResult computed = run_cmake(
+      {"-DSTART=" + std::to_string(built_start()), "-DPERMUTATION=" BUILT_PERMUTATION,
+       "-DFILES=" + joined, "-P", CODLGEN_SOURCE_DIR "/tests/index_e2e/print_digests.cmake"});
+  ASSERT_EQ(computed.exit_code, 0) << testsupport::describe(computed);
+  EXPECT_EQ(computed.err, printed.out);
+}
+
 }  // namespace
