@@ -138,8 +138,9 @@ TEST_F(CodlgenOnMadePackage, RespelledMembersTakeTheNewSpellingInEveryType) {
             "  Kept.Txt    \n"
             "* LONGDOC.TXT \n"
             "+ README      \n");
-  if (fs::exists(out_dir() / "LONGDOC.TXT"))
+  if (fs::exists(out_dir() / "LONGDOC.TXT")) {
     EXPECT_LT(fs::file_size(out_dir() / "LONGDOC.TXT"), long_text.size()) << "should be a delta";
+  }
   pack_old_edition("9612");
 
   std::map<std::string, std::string> expected = {{"readme", "read me first\n"},
