@@ -1,7 +1,6 @@
 #include "codldiff/make_fixture.h"
 
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -26,9 +25,13 @@ fs::path find_on_path(const std::string& name) {
 }
 
 std::string printed_digest(const std::string& out, const std::string& index) {
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex("(^|\n)([0-9A-F]{8})  " + index + "\n"))) return "";
-  return match[2];
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.size() == 10 + index.size() && line.ends_with("  " + index) &&
+        line.find_first_not_of("0123456789ABCDEF") == 8)
+      return line.substr(0, 8);
+  return "";
 }
 
 void MakeTest::SetUp() {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 #include "archive_members.h"
 #include "codldiff/make_fixture.h"
