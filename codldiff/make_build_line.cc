@@ -39,8 +39,8 @@ std::string build_lines(const DigestSettings& settings, const std::string& ndx_d
                         const std::string& new_tag) {
   std::string build_dir = shell_word("build-" + new_tag);
   return "cmake -S . -B " + build_dir +
-         " -DCODLGEN_DIGEST_CRC_START=" + crc_start_text(settings.crc_start) +
-         " -DCODLGEN_DIGEST_PERMUTATION=" + permutation_text(settings.permutation) +
+         " -DCODLGEN_DIGEST_CRC_START=" + crc_start_text(settings.digest_crc_start) +
+         " -DCODLGEN_DIGEST_PERMUTATION=" + permutation_text(settings.digest_permutation) +
          " -DCODLGEN_EXPECTED_NDX_DIGEST=" + ndx_digest +
          " -DCODLGEN_EXPECTED_OLD_DIGEST=" + old_digest +
          " -DCODLGEN_EXPECTED_NEW_DIGEST=" + new_digest + " -DCODLGEN_EDITION_DIR=\n" +

@@ -11,13 +11,12 @@ bool same_name(std::string_view a, std::string_view b) {
   return compare_names_ignoring_case(a, b) == 0;
 }
 
-// The programs codlgen starts, in the form it tries first in the starting directory.
+// The programs codlgen starts, in every form it looks for in the starting directory: an
+// archiver as .COM before .EXE, the applier by its full name.
 const char* const PROGRAM_NAMES[] = {
-    "LHA.COM",   "LHA.EXE",     "ARJ.COM",     "ARJ.EXE",   "PKZIP.COM",
-    "PKZIP.EXE", "PKUNZIP.COM", "PKUNZIP.EXE", "MENDO.EXE",
+    "LHA.COM",   "LHA.EXE",     "ARJ.COM",     "ARJ.EXE", "PKZIP.COM",
+    "PKZIP.EXE", "PKUNZIP.COM", "PKUNZIP.EXE", APPLIER_NAME,
 };
-
-constexpr std::string_view APPLIER_OUTPUT = "$$$.$$$";
 
 const char* const ARCHIVE_TYPES[] = {"LZH", "ARJ", "ZIP"};
 

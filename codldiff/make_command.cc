@@ -75,9 +75,9 @@ void check_line_count(const char* index, size_t lines, Refusals& refusals) {
 }
 
 void check_limits(const Plan& plan, Refusals& refusals) {
-  check_line_count("codlings.ndx", ndx_line_count(plan), refusals);
-  check_line_count("codlings.old", old_line_count(plan), refusals);
-  check_line_count("codlings.new", new_line_count(plan), refusals);
+  check_line_count(NDX_FILE_NAME, ndx_line_count(plan), refusals);
+  check_line_count(OLD_FILE_NAME, old_line_count(plan), refusals);
+  check_line_count(NEW_FILE_NAME, new_line_count(plan), refusals);
 }
 
 void print_refusals(const Refusals& refusals) {
@@ -103,9 +103,9 @@ void print_counts(const Plan& plan, const fs::path& out_dir) {
 // The digests as "codldiff digest" prints them, so that the lines check the package's index files
 // with "codldiff digest --check" in OUT_DIR; then the lines that build codlgen for the package.
 void print_digests(const IndexDigests& digests, const std::string& new_tag) {
-  std::printf("%s\n%s\n%s\n", digest_line(digests.ndx, "codlings.ndx").c_str(),
-              digest_line(digests.old_index, "codlings.old").c_str(),
-              digest_line(digests.new_index, "codlings.new").c_str());
+  std::printf("%s\n%s\n%s\n", digest_line(digests.ndx, NDX_FILE_NAME).c_str(),
+              digest_line(digests.old_index, OLD_FILE_NAME).c_str(),
+              digest_line(digests.new_index, NEW_FILE_NAME).c_str());
   std::printf("Build codlgen for this package, in its source directory:\n%s",
               build_lines(digest_settings(), digests.ndx, digests.old_index, digests.new_index,
                           new_tag)

@@ -109,13 +109,13 @@ Package build_package(Plan& plan, const std::string& old_tag, const std::string&
   }
   progress.finish();
   // codlings.new records the digest of codlings.ndx, so the .ndx is written first.
-  package.digests.ndx = write_index(scratch, "codlings.ndx", ndx_text(plan), package, error);
+  package.digests.ndx = write_index(scratch, NDX_FILE_NAME, ndx_text(plan), package, error);
   if (!error.empty()) return package;
   std::string old_index = old_text(old_tag, plan, std::cref(member_digests));
   std::string new_index = new_text(new_tag, plan, std::cref(member_digests), package.digests.ndx);
-  package.digests.old_index = write_index(scratch, "codlings.old", old_index, package, error);
+  package.digests.old_index = write_index(scratch, OLD_FILE_NAME, old_index, package, error);
   if (error.empty())
-    package.digests.new_index = write_index(scratch, "codlings.new", new_index, package, error);
+    package.digests.new_index = write_index(scratch, NEW_FILE_NAME, new_index, package, error);
   return package;
 }
 
