@@ -1,6 +1,8 @@
 #include "extraction.h"
 
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "dos_paths.h"
 #include "failure.h"
@@ -20,20 +22,30 @@ fs::path existing_archive(const std::string& dos_archive) {
   return fs::absolute(archive);
 }
 
+// The folded names of the directory's entries, read once.
+std::unordered_set<std::string> folded_entries(const fs::path& dir) {
+  std::unordered_set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(folded_name(entry.path().filename().string()));
+  return names;
+}
+
 // Pairs every file the tool made with the member it belongs to (a tool may change the case of
-// a name); a Failure for anything else the tool made and for a member it did not unpack.
+// a name); a Failure for anything else the tool made and for a member it did not unpack. The
+// members' last components are all different once folded (check_members), so one hash lookup
+// per file finds its member.
 std::vector<fs::path> unpacked_files(const fs::path& dir, const std::vector<Member>& members) {
+  std::unordered_map<std::string, size_t> member_of;
+  member_of.reserve(members.size());
+  for (size_t i = 0; i < members.size(); ++i) member_of.emplace(folded_name(last_component(members[i].name)), i);
   std::vector<fs::path> files(members.size());
   for (const auto& entry : fs::directory_iterator(dir)) {
     std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || entry.is_symlink())
       fail("refusing archive: it unpacked " + name + ", which is not a regular file");
-    size_t i = 0;
-    while (i < members.size() &&
-           !(files[i].empty() && same_name_ignoring_case(name, last_component(members[i].name))))
-      ++i;
-    if (i == members.size()) fail("refusing archive: it unpacked an unlisted file " + name);
-    files[i] = entry.path();
+    auto found = member_of.find(folded_name(name));
+    if (found == member_of.end() || !files[found->second].empty())
+      fail("refusing archive: it unpacked an unlisted file " + name);
+    files[found->second] = entry.path();
   }
   for (size_t i = 0; i < members.size(); ++i)
     if (files[i].empty()) fail("member " + members[i].name + " was not unpacked");
@@ -63,8 +75,9 @@ void extract_flat(const Extractor& extractor, const std::string& dos_archive) {
   std::vector<Member> members = list_members(extractor.format, archive);
   check_members(members);
   fs::path here = fs::current_path();
+  std::unordered_set<std::string> taken = folded_entries(here);
   for (const Member& member : members) {
-    if (name_taken(here, last_component(member.name)))
+    if (taken.count(folded_name(last_component(member.name))) != 0)
       fail(last_component(member.name) + " exists already");
   }
   if (members.empty()) return;

@@ -152,7 +152,8 @@ std::string arj_header(uint8_t type, const std::string& name, const std::string&
   put32(basic, static_cast<uint32_t>(data.size()));
   put32(basic, static_cast<uint32_t>(data.size()));
   put32(basic, crc32(data));
-  put16(basic, 0);       // where the name starts after its path
+  size_t last_separator = name.find_last_of('/');
+  put16(basic, last_separator == std::string::npos ? 0 : static_cast<unsigned>(last_separator + 1));  // where the name starts after its path
   put16(basic, 0100644); // access mode
   put16(basic, 0);       // chapters
   basic += name + '\0' + '\0';  // name, empty comment
