@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "failure.h"
+#include "write_confinement.h"
 
 namespace standins {
 namespace {
@@ -57,14 +59,33 @@ class KeyboardSignalsIgnored {
   struct sigaction old_quit_ {};
 };
 
-[[noreturn]] void exec_in_child(const std::filesystem::path& program, char* const argv[],
-                                char* const envp[], const std::filesystem::path& working_dir) {
-  int null_input = open("/dev/null", O_RDONLY);
-  if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0) _exit(127);
-  if (null_input != STDIN_FILENO) close(null_input);
-  if (chdir(working_dir.c_str()) != 0) _exit(127);
-  execve(program.c_str(), argv, envp);
+// What the child needs, all of it made before the child exists: between vfork and exec the child
+// shares the stand-in's memory and makes system calls only.
+struct ChildSetup {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* working_dir;
+  int null_input;
+  const WriteConfinement* confinement;
+  const KeyboardSignalsIgnored* signals;
+};
+
+[[noreturn]] void child_fails(const char* what) noexcept {
+  ssize_t ignored = write(STDERR_FILENO, what, std::strlen(what));
+  (void)ignored;
   _exit(127);
+}
+
+[[noreturn]] void exec_in_child(const ChildSetup& setup) noexcept {
+  setup.signals->restore();
+  // A session of its own: no controlling terminal, so /dev/tty cannot be opened to ask anything.
+  if (setsid() < 0) child_fails("cannot start a session for the host tool\n");
+  if (dup2(setup.null_input, STDIN_FILENO) < 0) child_fails("cannot give the host tool /dev/null\n");
+  if (chdir(setup.working_dir) != 0) child_fails("cannot enter the host tool's directory\n");
+  if (!setup.confinement->apply()) child_fails("the kernel refused to confine the host tool\n");
+  execve(setup.program, setup.argv, setup.envp);
+  child_fails("cannot run the host tool\n");
 }
 
 }  // namespace
@@ -79,8 +100,10 @@ std::filesystem::path find_host_tool(const HostTool& tool) {
     std::filesystem::path candidate = std::filesystem::path(element) / tool.program;
     if (is_program(candidate)) return candidate;
   }
-  fail(std::string("needs the Debian package ") + tool.package);
+  fail(std::string(tool.program) + " not found along PATH (Debian package " + tool.package + ")");
 }
+
+std::string as_operand(const std::string& name) { return !name.empty() && name[0] == '-' ? "./" + name : name; }
 
 std::vector<std::string> host_tool_environment() {
   std::vector<std::string> environment{child_path};
@@ -91,8 +114,7 @@ std::vector<std::string> host_tool_environment() {
   return environment;
 }
 
-void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& working_dir) {
+void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments, const HostToolRun& run) {
   std::filesystem::path program = find_host_tool(tool);
   std::vector<std::string> words{tool.program};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -104,15 +126,19 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
+  WriteConfinement confinement(run.writable_dir.empty() ? run.working_dir : run.writable_dir);
+  int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_input < 0) fail("cannot open /dev/null");
   std::fflush(stdout);
   std::fflush(stderr);
   KeyboardSignalsIgnored while_the_tool_runs;
-  pid_t child = fork();
+  ChildSetup setup{program.c_str(), argv.data(), envp.data(), run.working_dir.c_str(),
+                   null_input,      &confinement, &while_the_tool_runs};
+  // vfork: the stand-in waits anyway, and copies no page tables for a child that only execs.
+  pid_t child = vfork();
+  if (child == 0) exec_in_child(setup);
+  close(null_input);
   if (child < 0) fail(std::string("cannot start ") + tool.program);
-  if (child == 0) {
-    while_the_tool_runs.restore();
-    exec_in_child(program, argv.data(), envp.data(), working_dir);
-  }
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
@@ -120,6 +146,11 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     fail(std::string(tool.program) + " failed (" + describe_status(status) + ")");
+}
+
+void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& working_dir) {
+  run_host_tool(tool, arguments, HostToolRun{working_dir, working_dir});
 }
 
 }  // namespace standins
