@@ -75,6 +75,10 @@ std::string folded_name(const std::string& name) {
 }
 
 void check_members(const std::vector<Member>& members) {
+#ifdef CODLGEN_TEST_ONLY_NO_MEMBER_CHECKS
+  // The test-only build that shows the kernel's confinement on its own.
+  return;
+#endif
   for (const Member& member : members) {
     std::string problem = member_problem(member);
     if (!problem.empty()) refuse(member.name + " " + problem);

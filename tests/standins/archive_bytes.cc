@@ -138,12 +138,12 @@ std::string lzh_bytes(const std::vector<CraftedMember>& members) {
 
 namespace {
 
-std::string arj_header(uint8_t type, const std::string& name, const std::string& data) {
+std::string arj_header(uint8_t type, const std::string& name, const std::string& data, int name_position) {
   std::string basic;
   basic += '\x1e';  // first header size: 30
   basic += '\x0b';  // version
   basic += '\x01';  // needed to extract
-  basic += '\x02';  // made on Unix
+  basic += '\x00';  // made on MS-DOS, as the editions are: arj then honours the name position
   basic += '\x00';  // flags
   basic += '\x00';  // stored
   basic += static_cast<char>(type);
@@ -153,8 +153,9 @@ std::string arj_header(uint8_t type, const std::string& name, const std::string&
   put32(basic, static_cast<uint32_t>(data.size()));
   put32(basic, crc32(data));
   size_t last_separator = name.find_last_of('/');
-  put16(basic, last_separator == std::string::npos ? 0 : static_cast<unsigned>(last_separator + 1));  // where the name starts after its path
-  put16(basic, 0100644); // access mode
+  if (name_position < 0) name_position = last_separator == std::string::npos ? 0 : static_cast<int>(last_separator + 1);
+  put16(basic, static_cast<unsigned>(name_position));  // where the name starts after its path
+  put16(basic, 0x20);  // DOS attributes: archive
   put16(basic, 0);       // chapters
   basic += name + '\0' + '\0';  // name, empty comment
   std::string header;
@@ -170,10 +171,11 @@ std::string arj_header(uint8_t type, const std::string& name, const std::string&
 }  // namespace
 
 std::string arj_bytes(const std::vector<CraftedMember>& members) {
-  std::string out = arj_header(2, "CRAFTED.ARJ", "");
+  std::string out = arj_header(2, "CRAFTED.ARJ", "", 0);
   for (const CraftedMember& member : members) {
     uint8_t type = member.kind == CraftedKind::file ? 0 : member.kind == CraftedKind::directory ? 3 : 6;
-    out += arj_header(type, member.name, member.kind == CraftedKind::file ? member.data : "");
+    out += arj_header(type, member.name, member.kind == CraftedKind::file ? member.data : "",
+                      member.arj_name_position);
   }
   out += '\x60';
   out += '\xea';

@@ -13,6 +13,8 @@ struct CraftedMember {
   std::string name;
   std::string data;  // for a link: its target
   CraftedKind kind = CraftedKind::file;
+  // ARJ: where arj's file name starts inside name; -1: after the last "/", as arj writes it.
+  int arj_name_position = -1;
 };
 
 // Stored (uncompressed) members, with the checksums each format asks for.

@@ -4,6 +4,7 @@
 //   exit N              exit with code N
 //   create FILE TEXT    create FILE (relative to the current directory) holding TEXT
 //   mkdir DIR           create a directory
+//   remove FILE         remove a file
 // Without a script, or at its end, it exits 0.
 #include <filesystem>
 #include <fstream>
@@ -21,7 +22,9 @@ int main() {
     std::getline(words >> std::ws, text);
     if (action == "exit") return std::stoi(name);
     if (action == "create") std::ofstream(name, std::ios::binary) << text;
-    if (action == "mkdir") std::filesystem::create_directory(name);
+    std::error_code ignored;  // a refused change is for the test to see, not for the tool
+    if (action == "mkdir") std::filesystem::create_directory(name, ignored);
+    if (action == "remove") std::filesystem::remove(name, ignored);
   }
   return 0;
 }
