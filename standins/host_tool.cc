@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,29 +35,56 @@ std::string describe_status(int status) {
   return "status " + std::to_string(status);
 }
 
-// While the tool runs, an interrupt from the keyboard reaches the tool too; the stand-in waits
-// for it to end and then fails as usual, so its temporary directories are removed.
-class KeyboardSignalsIgnored {
+// The tool runs in a session of its own, so an interrupt from the keyboard, a hang-up or a
+// termination reaches the stand-in alone: while the tool runs, the stand-in hands each of them on
+// to the tool, waits for it to end and then fails as usual, so its temporary directories are
+// removed. Should the stand-in itself be killed, the kernel kills the tool (PR_SET_PDEATHSIG).
+volatile sig_atomic_t running_tool = 0;
+
+void hand_on_to_the_tool(int signal_number) {
+  pid_t tool = running_tool;
+  if (tool > 0) kill(tool, signal_number);
+}
+
+const int handed_on[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr size_t handed_on_count = sizeof handed_on / sizeof handed_on[0];
+
+// The signals stay blocked from before the tool starts until the stand-in knows its process id,
+// so none arriving in between is lost.
+class SignalsHandedOn {
  public:
-  KeyboardSignalsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old_interrupt_);
-    sigaction(SIGQUIT, &ignore, &old_quit_);
+  SignalsHandedOn() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : handed_on) sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_BLOCK, &blocked, &old_mask_);
+    struct sigaction forward {};
+    forward.sa_handler = hand_on_to_the_tool;
+    sigemptyset(&forward.sa_mask);
+    for (size_t i = 0; i < handed_on_count; ++i) sigaction(handed_on[i], &forward, &old_[i]);
   }
-  ~KeyboardSignalsIgnored() { restore(); }
-  // The tool gets the dispositions the stand-in was started with.
+  ~SignalsHandedOn() {
+    running_tool = 0;
+    restore();
+  }
+  void tool_started(pid_t tool) const {
+    running_tool = tool;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : handed_on) sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+  }
+  // The tool gets the dispositions and the mask the stand-in was started with.
   void restore() const {
-    sigaction(SIGINT, &old_interrupt_, nullptr);
-    sigaction(SIGQUIT, &old_quit_, nullptr);
+    for (size_t i = 0; i < handed_on_count; ++i) sigaction(handed_on[i], &old_[i], nullptr);
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
   }
-  KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
-  KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+  SignalsHandedOn(const SignalsHandedOn&) = delete;
+  SignalsHandedOn& operator=(const SignalsHandedOn&) = delete;
 
  private:
-  struct sigaction old_interrupt_ {};
-  struct sigaction old_quit_ {};
+  struct sigaction old_[handed_on_count] {};
+  sigset_t old_mask_{};
 };
 
 // What the child needs, all of it made before the child exists: between vfork and exec the child
@@ -68,7 +96,8 @@ struct ChildSetup {
   const char* working_dir;
   int null_input;
   const WriteConfinement* confinement;
-  const KeyboardSignalsIgnored* signals;
+  const SignalsHandedOn* signals;
+  pid_t standin;
 };
 
 [[noreturn]] void child_fails(const char* what) noexcept {
@@ -79,6 +108,8 @@ struct ChildSetup {
 
 [[noreturn]] void exec_in_child(const ChildSetup& setup) noexcept {
   setup.signals->restore();
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != setup.standin)
+    child_fails("the stand-in ended before the host tool started\n");
   // A session of its own: no controlling terminal, so /dev/tty cannot be opened to ask anything.
   if (setsid() < 0) child_fails("cannot start a session for the host tool\n");
   if (dup2(setup.null_input, STDIN_FILENO) < 0) child_fails("cannot give the host tool /dev/null\n");
@@ -131,14 +162,15 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   if (null_input < 0) fail("cannot open /dev/null");
   std::fflush(stdout);
   std::fflush(stderr);
-  KeyboardSignalsIgnored while_the_tool_runs;
+  SignalsHandedOn while_the_tool_runs;
   ChildSetup setup{program.c_str(), argv.data(), envp.data(), run.working_dir.c_str(),
-                   null_input,      &confinement, &while_the_tool_runs};
+                   null_input,      &confinement, &while_the_tool_runs, getpid()};
   // vfork: the stand-in waits anyway, and copies no page tables for a child that only execs.
   pid_t child = vfork();
   if (child == 0) exec_in_child(setup);
   close(null_input);
   if (child < 0) fail(std::string("cannot start ") + tool.program);
+  while_the_tool_runs.tool_started(child);
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {

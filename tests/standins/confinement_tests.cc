@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "failure.h"
 #include "host_tool.h"
@@ -196,6 +198,71 @@ TEST_F(Confinement, AnEncryptedZipCannotAskForItsPasswordAtTheTerminal) {
   EXPECT_EQ(run.shown.find("password:"), std::string::npos) << run.shown;
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.shown;
   EXPECT_TRUE(snapshot(work).empty());
+}
+
+bool has_ended(pid_t pid) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+// The tool, in a session of its own, sees no signal from the keyboard: the stand-in hands
+// interrupts on, and when the stand-in is killed outright the kernel ends the tool too.
+TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
+  install_writer("pid\nsleep 600\n");
+  fs::copy_file(bin / "writer", bin / "xdelta3");
+  fs::copy_file(bin / "writer.script", bin / "xdelta3.script");
+  write_file(work / "OLD", "old\n");
+  write_file(work / "DELTA", "delta\n");
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    std::string program = standin("MENDO.EXE").string();
+    std::string path = "PATH=" + bin.string();
+    pid_t standin_pid = fork();
+    if (standin_pid == 0) {
+      signal(SIGINT, SIG_DFL);  // as started from an interactive shell
+      signal(SIGQUIT, SIG_DFL);
+      dup2(out[1], 1);
+      close(out[0]);
+      if (chdir(work.c_str()) != 0) _exit(126);
+      char* argv[] = {const_cast<char*>("MENDO.EXE"), const_cast<char*>("OLD"), const_cast<char*>("OUT"),
+                      const_cast<char*>("DELTA"), nullptr};
+      char* envp[] = {path.data(), nullptr};
+      execve(program.c_str(), argv, envp);
+      _exit(127);
+    }
+    close(out[1]);
+    std::string printed;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') printed += c;
+    close(out[0]);
+    ASSERT_FALSE(printed.empty()) << "the tool never started";
+    pid_t tool = std::stoi(printed);
+
+    kill(standin_pid, signal_number);
+    int status = 0;
+    bool standin_ended = false;
+    for (int tries = 0; tries < 400 && !standin_ended; ++tries) {
+      standin_ended = waitpid(standin_pid, &status, WNOHANG) == standin_pid;
+      if (!standin_ended) usleep(50 * 1000);
+    }
+    if (!standin_ended) {
+      kill(standin_pid, SIGKILL);
+      waitpid(standin_pid, &status, 0);
+    }
+
+    EXPECT_TRUE(standin_ended) << "the stand-in still waited for its tool after 20 s";
+    EXPECT_TRUE(has_ended(tool)) << "the tool still runs";
+    if (signal_number != SIGKILL) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      EXPECT_EQ(snapshot(work), (std::map<std::string, std::string>{{"DELTA", "delta\n"}, {"OLD", "old\n"}}));
+    }
+    if (!has_ended(tool)) kill(tool, SIGKILL);
+  }
 }
 
 }  // namespace
