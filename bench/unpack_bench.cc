@@ -1,8 +1,9 @@
 // The unpacking stand-ins (LHA.EXE, ARJ.EXE, PKUNZIP.EXE) beside their host tools alone, on the
 // same archives in one run: 1,000 and 65,000 one-byte members (the cost per member, which must not
 // grow with the count), 1,000 members of 200 KiB, and the stand-ins' own peak resident memory on
-// an archive of 200 MiB. Runs alternate between the host tool and the stand-in, each in a fresh
-// directory; the figure is the median.
+// an archive of 200 MiB. The archives are written here, members stored (packing 65,000 members
+// takes arj longer than the whole benchmark may), the way the tests craft theirs. Runs alternate
+// between the host tool and the stand-in, each in a fresh directory; the figure is the median.
 //
 //   unpack_bench [--runs N] [--section FILE]
 #include <algorithm>
@@ -12,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using Crafter = std::string (*)(const std::vector<standin_tests::CraftedMember>&);
 
 struct Format {
   const char* name;
@@ -25,14 +29,13 @@ struct Format {
   std::vector<std::string> standin_words;  // ahead of the archive
   const char* tool;
   std::vector<std::string> tool_words;     // the words the stand-in gives the tool, ahead of it
-  const char* packer;
-  std::vector<std::string> pack_words;     // ahead of the archive and the names
+  Crafter craft;
 };
 
 const std::vector<Format> formats{
-    {"LZH", ".lzh", "LHA.EXE", {"e", "-a1"}, "lhasa", {"-eifq"}, "jlha", {"aq"}},
-    {"ARJ", ".arj", "ARJ.EXE", {"e"}, "arj", {"e", "-+", "-y", "-i"}, "arj", {"a", "-+", "-y", "-i"}},
-    {"ZIP", ".zip", "PKUNZIP.EXE", {"-e"}, "unzip", {"-qq", "-j", "-n"}, "zip", {"-q", "-X", "-D", "-nw"}},
+    {"LZH", ".lzh", "LHA.EXE", {"e", "-a1"}, "lhasa", {"-eifq"}, standin_tests::lzh_bytes},
+    {"ARJ", ".arj", "ARJ.EXE", {"e"}, "arj", {"e", "-+", "-y", "-i"}, standin_tests::arj_bytes},
+    {"ZIP", ".zip", "PKUNZIP.EXE", {"-e"}, "unzip", {"-qq", "-j", "-n"}, standin_tests::zip_bytes},
 };
 
 struct Workload {
@@ -53,29 +56,15 @@ std::string member_name(size_t i) {
 }
 
 // Members of random bytes, so that the archive is as large as its members.
-std::vector<std::string> write_members(const fs::path& dir, const Workload& workload) {
-  fs::create_directories(dir);
+std::vector<standin_tests::CraftedMember> make_members(const Workload& workload) {
   std::mt19937 generator(7);
-  std::vector<std::string> names;
-  std::string data(workload.member_size, '\0');
+  std::vector<standin_tests::CraftedMember> members;
   for (size_t i = 0; i < workload.members; ++i) {
+    std::string data(workload.member_size, '\0');
     for (char& c : data) c = static_cast<char>(generator());
-    names.push_back(member_name(i));
-    bench::write_file(dir / names.back(), data);
+    members.push_back({member_name(i), std::move(data)});
   }
-  return names;
-}
-
-fs::path pack(const Format& format, const fs::path& sources, const std::vector<std::string>& names,
-              const fs::path& archive) {
-  std::vector<std::string> argv{format.packer};
-  argv.insert(argv.end(), format.pack_words.begin(), format.pack_words.end());
-  argv.push_back(archive.string());
-  argv.insert(argv.end(), names.begin(), names.end());
-  bench::Finished packed = bench::launch({"/usr/bin/" + std::string(format.packer), argv, sources,
-                                          {{"PATH", "/usr/bin:/bin"}}, "/dev/null", "/dev/null"});
-  if (packed.exit_code != 0) bench::die(std::string(format.packer) + " could not pack " + archive.string());
-  return archive;
+  return members;
 }
 
 struct Timing {
@@ -144,8 +133,8 @@ std::string fixed(double value, int decimals) {
 
 std::string section_text(const std::vector<Row>& rows, int runs) {
   std::string text = "## Unpacking: the stand-ins beside their host tools\n\n";
-  text += "Each archive was packed by the host tool (jlha, arj, zip) from members of random bytes, then\n"
-          "unpacked " + std::to_string(runs) + " times by the host tool alone (with the words the stand-in gives it) and as\n"
+  text += "Each archive holds members of random bytes, stored (written by the benchmark: arj takes\n"
+          "longer to pack 65,000 members than the whole run may); each was unpacked " + std::to_string(runs) + " times by the host tool alone (with the words the stand-in gives it) and as\n"
           "often by the stand-in, alternately, each run in a fresh empty directory; the times are the\n"
           "medians of the wall time. The stand-in's time includes reading the headers, the checks, the\n"
           "host tool's run and moving every file out of its private directory. Peak memory is the\n"
@@ -192,16 +181,15 @@ int main(int argc, char** argv) {
   bench::TempDir temp;
   std::vector<Row> rows;
   for (const Workload* workload : {&small_few, &small_many, &large, &memory}) {
-    fs::path sources = temp.path() / "sources";
-    std::vector<std::string> names = write_members(sources, *workload);
+    std::vector<standin_tests::CraftedMember> members = make_members(*workload);
     for (const Format& format : formats) {
       std::fprintf(stderr, "%s, %s...\n", format.name, workload->label);
-      fs::path archive = pack(format, sources, names, temp.path() / (std::string("archive") + format.suffix));
+      fs::path archive = temp.path() / (std::string("archive") + format.suffix);
+      bench::write_file(archive, format.craft(members));
       double mib = static_cast<double>(fs::file_size(archive)) / (1024 * 1024);
       rows.push_back({&format, workload, measure(format, archive, temp.path() / "scratch", workload == &memory ? 1 : runs), mib});
       fs::remove(archive);
     }
-    fs::remove_all(sources);
   }
   std::string text = section_text(rows, runs);
   std::fputs(text.c_str(), stdout);
