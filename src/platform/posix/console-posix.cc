@@ -1,0 +1,88 @@
+// Standard output, the error stream and the devices "NUL" and "CON".
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/system_calls-posix.h"
+
+namespace platform {
+namespace {
+
+bool on_null = false;
+
+// The standard output the program was started with, kept (close-on-exec) for "CON" on a host
+// where the process has no controlling terminal; -1 until the first reopen takes it.
+int original_stdout = -1;
+bool original_taken = false;
+
+void keep_original_stdout() {
+  if (original_taken) return;
+  original_taken = true;
+  original_stdout = sys::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+}
+
+// Opens the device's host file; for "CON" without a terminal, a copy of the original output.
+int open_device(const char* device) {
+  if (strcmp(device, "NUL") == 0) return sys::open("/dev/null", O_WRONLY | O_CLOEXEC, 0);
+  int fd = sys::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
+  if (fd >= 0 || original_stdout < 0) return fd;
+  return sys::fcntl(original_stdout, F_DUPFD_CLOEXEC, 3);
+}
+
+// Puts fd in the place of standard output; dup2 leaves descriptor 1 inheritable. When the
+// program was started without a standard output, the device may have landed on 1 already.
+bool move_to_stdout(int fd) {
+  if (fd == STDOUT_FILENO) return sys::fcntl(fd, F_SETFD, 0) == 0;
+  int result;
+  do {
+    result = sys::dup2(fd, STDOUT_FILENO);
+  } while (result < 0 && errno == EINTR);
+  sys::close(fd);
+  return result >= 0;
+}
+
+}  // namespace
+
+void flush_out() { fflush(stdout); }
+
+void print_out(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  vfprintf(stdout, format, arguments);
+  va_end(arguments);
+}
+
+void print_err(const char* format, ...) {
+  flush_out();
+  va_list arguments;
+  va_start(arguments, format);
+  vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  fflush(stderr);
+}
+
+void write_err(const char* text) {
+  flush_out();
+  fputs(text, stderr);
+  fflush(stderr);
+}
+
+bool reopen_stdout(const char* device) {
+  bool null_device = strcmp(device, "NUL") == 0;
+  if (!null_device && strcmp(device, "CON") != 0) return false;
+  flush_out();
+  keep_original_stdout();
+  int fd = open_device(device);
+  if (fd < 0 || !move_to_stdout(fd)) return false;
+  clearerr(stdout);
+  on_null = null_device;
+  return true;
+}
+
+bool stdout_on_null() { return on_null; }
+
+}  // namespace platform
