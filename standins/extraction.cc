@@ -1,5 +1,11 @@
 #include "extraction.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 #include <unordered_set>
@@ -52,13 +58,40 @@ std::vector<fs::path> unpacked_files(const fs::path& dir, const std::vector<Memb
   return files;
 }
 
+// Directory descriptors for the moves: each member is then one rename between two open
+// directories, with no path to resolve.
+class OpenDir {
+ public:
+  explicit OpenDir(const fs::path& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) fail("cannot open " + dir.string());
+  }
+  ~OpenDir() { close(fd_); }
+  OpenDir(const OpenDir&) = delete;
+  OpenDir& operator=(const OpenDir&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Moves one file in one step, never over an existing entry; where the file system has no
+// renaming without replacement, as place_file does it.
+void move_file(const OpenDir& from_dir, const fs::path& from, const OpenDir& to_dir, const fs::path& to) {
+  std::string from_name = from.filename().string(), to_name = to.filename().string();
+  if (renameat2(from_dir.fd(), from_name.c_str(), to_dir.fd(), to_name.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno == EEXIST) fail(to.string() + " exists already");
+  if (errno != EINVAL && errno != ENOSYS) fail("cannot write " + to.string() + ": " + std::strerror(errno));
+  place_file(from, to);
+}
+
 void move_out(const std::vector<fs::path>& files, const std::vector<Member>& members,
-              const fs::path& target_dir) {
+              const fs::path& unpack_dir, const fs::path& target_dir) {
+  OpenDir from_dir(unpack_dir), to_dir(target_dir);
   std::vector<fs::path> placed;
   try {
     for (size_t i = 0; i < files.size(); ++i) {
       fs::path target = target_dir / last_component(members[i].name);
-      place_file(files[i], target);
+      move_file(from_dir, files[i], to_dir, target);
       placed.push_back(target);
     }
   } catch (...) {
@@ -86,7 +119,7 @@ void extract_flat(const Extractor& extractor, const std::string& dos_archive) {
   std::vector<std::string> arguments = extractor.options;
   arguments.push_back(archive.string());
   run_host_tool(extractor.tool, arguments, unpack_dir.path());
-  move_out(unpacked_files(unpack_dir.path(), members), members, here);
+  move_out(unpacked_files(unpack_dir.path(), members), members, unpack_dir.path(), here);
 }
 
 }  // namespace standins
