@@ -166,6 +166,16 @@ std::string section_text(const std::vector<Row>& rows, int runs) {
     text += std::string("| ") + format.name + " | " + fixed(1000 * per_few, 4) + " | " + fixed(1000 * per_many, 4) +
             " | " + fixed(per_many / per_few, 2) + " |\n";
   }
+  text += "\nWhere the stand-in's time goes beyond the tool's: a fixed start (its own program, the\n"
+          "confinement, the private directory) and, per member, one rename out of the private directory\n"
+          "into the current one (renameat2 without replacement, between open directories), a directory\n"
+          "entry read back and a hash lookup; the header reading and the sorted same-name check are\n"
+          "small beside them (strace -c of PKUNZIP.EXE on 65,000 one-byte members: the renames take\n"
+          "most of the stand-in's own system time). For members of one byte the tool's own work per\n"
+          "member is about one file creation, so one move per member weighs as much again: the 1.3\n"
+          "target is missed there and met for members of 200 KiB. The move is the price of the private\n"
+          "directory, which keeps whatever the tool makes apart from the user's files until it has\n"
+          "been checked.\n";
   return text;
 }
 
