@@ -116,6 +116,21 @@ TEST_P(Extraction, FailsOnAMissingOrDamagedArchive) {
   EXPECT_TRUE(snapshot(work).empty());
 }
 
+// Headers of archivers other than jlha, which lhasa reads: every member unpacked.
+TEST(LzhFromTheField, LevelThreeAndOs9HeadersAreUnpacked) {
+  for (LzhShape shape : {LzhShape::level2_os9, LzhShape::level3}) {
+    SCOPED_TRACE(shape == LzhShape::level3 ? "level 3" : "OS-9/68k level 2");
+    testsupport::TempDir root;
+    fs::create_directory(root / "work");
+    write_file(root / "codlold.lzh", lzh_bytes_shaped({{"One.Txt", "one\n"}, {"dir/Two.Dat", "two\n"}}, shape));
+
+    auto result = run_standin(root / "work", "LHA.EXE", {"e", "-a1", "..\\CODLOLD.LZH"});
+
+    EXPECT_EQ(result.exit_code, 0) << describe(result);
+    EXPECT_EQ(snapshot(root / "work"), (std::map<std::string, std::string>{{"One.Txt", "one\n"}, {"Two.Dat", "two\n"}}));
+  }
+}
+
 TEST(EncryptedArchives, AreRefusedBeforeTheToolRuns) {
   struct Case {
     const char* unpacker;
