@@ -55,7 +55,8 @@ bench: deps
 # FUZZ_SECONDS seconds, all at once, and any finding fails the run (tests/fuzz/run-fuzzers).
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = index_loader file_digest cut_name_field merge_path trim_trailing name_checks
+FUZZ_TARGETS = index_loader file_digest cut_name_field merge_path trim_trailing name_checks \
+               lzh_members arj_members zip_members
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
