@@ -5,7 +5,8 @@ CMAKE_FLAGS ?=
 
 # Debian packages that the build, the tests and the stand-in programs need.
 DEBIAN_PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev \
-                  lhasa jlha-utils arj zip unzip xdelta3 clang libclang-rt-14-dev libbenchmark-dev
+                  lhasa jlha-utils arj zip unzip xdelta3 clang libclang-rt-14-dev libbenchmark-dev \
+                  mandoc groff
 
 .PHONY: all deps build test demo clean windows bench fuzz
 
@@ -54,7 +55,8 @@ bench: deps
 # FUZZ_SECONDS seconds, all at once, and any finding fails the run (tests/fuzz/run-fuzzers).
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = index_loader file_digest cut_name_field merge_path trim_trailing name_checks crc_fold
+FUZZ_TARGETS = index_loader file_digest cut_name_field merge_path trim_trailing name_checks \
+               lzh_members arj_members zip_members crc_fold
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

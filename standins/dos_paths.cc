@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "failure.h"
+#include "member_checks.h"
 #include "platform/platform.h"
 
 namespace standins {
@@ -86,13 +87,6 @@ std::vector<std::string> read_response_file(const std::string& at_word) {
 std::string last_component(const std::string& name) {
   size_t separator = name.find_last_of("/\\");
   return separator == std::string::npos ? name : name.substr(separator + 1);
-}
-
-std::string folded_name(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
 }
 
 bool same_name_ignoring_case(const std::string& a, const std::string& b) {

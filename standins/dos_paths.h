@@ -42,9 +42,6 @@ std::vector<std::string> read_response_file(const std::string& at_word);
 // The last component of a name with either separator: "$ODL$.WRK\A.TXT" gives "A.TXT".
 std::string last_component(const std::string& name);
 
-// The name with ASCII letters in lower case: names equal ignoring case fold to the same text.
-std::string folded_name(const std::string& name);
-
 // True when the names are equal once ASCII letters are folded to one case.
 bool same_name_ignoring_case(const std::string& a, const std::string& b);
 
