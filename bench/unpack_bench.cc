@@ -110,9 +110,9 @@ Timing measure(const Format& format, const fs::path& archive, const fs::path& sc
   for (int run = 0; run < runs; ++run) {
     tool.push_back(run_once(format, archive, scratch / "out", false, usage_file).wall_seconds);
     standin.push_back(run_once(format, archive, scratch / "out", true, usage_file).wall_seconds);
+    // A statically linked stand-in does not load the recording library: its peak stays unknown.
     bench::SelfUsage self = bench::read_self_usage(usage_file);
-    if (!self.recorded) bench::die("no usage recorded for " + std::string(format.standin));
-    peak = std::max(peak, self.peak_resident_kib);
+    peak = self.recorded ? std::max(peak, self.peak_resident_kib) : -1;
   }
   fs::remove_all(scratch / "out");
   return {median(tool), median(standin), peak};
@@ -149,7 +149,7 @@ std::string section_text(const std::vector<Row>& rows, int runs) {
             " | " + fixed(t.tool_seconds, 3) + " | " + fixed(t.standin_seconds, 3) + " | " +
             fixed(t.standin_seconds / t.tool_seconds, 2) + " | " +
             fixed(1000 * t.standin_seconds / static_cast<double>(row.workload->members), 4) + " | " +
-            fixed(t.standin_peak_kib / 1024.0, 1) + " |\n";
+            (t.standin_peak_kib < 0 ? std::string("not recorded (linked statically)") : fixed(t.standin_peak_kib / 1024.0, 1)) + " |\n";
   }
   text += "\nPer member, 65,000 one-byte members against 1,000 (stand-in time per member, ratio):\n\n";
   text += "| format | per member at 1,000 (ms) | per member at 65,000 (ms) | ratio |\n|---|---|---|---|\n";
