@@ -20,6 +20,10 @@ std::string big_content(char mark) {
 
 const std::string LONG_DESCRIPTION =
     "Kept as it was, word for word, in every edition since the first one of all";
+// Its last blank within the line is the line's 78th character, so a line one longer would keep
+// the "o" behind it.
+const std::string BLANK_AT_THE_LIMIT =
+    "Added in this edition, with a note that runs on past the width of a line, so it is cut";
 
 // A changed, a changed long, a kept, a kept respelled, an added and a removed member, and the
 // old edition's own index.
@@ -40,7 +44,8 @@ class PackageTest : public MakeTest {
     put_old("CODLINGS.NDX", "* CODLINGS.NDX\n");
     testsupport::write_file(temp_dir / "descriptions",
                             "a.txt  First letter\nkeep.txt " + LONG_DESCRIPTION +
-                                "\nOLD.DOC\tGone now\n");
+                                "\nOLD.DOC\tGone now\nnew.txt " +
+                                BLANK_AT_THE_LIMIT + "\n");
   }
 
   std::string old_digest(const std::string& name) { return digest(old_dir() / name); }
@@ -57,7 +62,7 @@ TEST_F(PackageTest, WritesTheIndexFilesLineForLine) {
             "  CASE.TXT    \n"
             "* codlings.ndx\n"
             "  Keep.txt     Kept as it was, word for word, in every edition since the first\n"
-            "+ new.txt     \n"
+            "+ new.txt      Added in this edition, with a note that runs on past the width\n"
             "- old.doc      Gone now\n");
   std::string ndx_digest = digest(out_dir() / "codlings.ndx");
   ASSERT_EQ(ndx_digest.size(), 8u);

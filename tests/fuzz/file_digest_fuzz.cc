@@ -8,6 +8,7 @@
 #include "index/file_digest.h"
 #include "platform/platform.h"
 #include "reference.h"
+#include "support/reference_digest.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* digest = file_digest(stream);
   platform::close_stream(stream);
 
-  std::string expected = model::digest(content, fuzzing::current_settings.crc_start,
+  std::string expected = reference::digest(content, fuzzing::current_settings.crc_start,
                                         fuzzing::current_settings.permutation);
   if (digest == nullptr) fuzzing::finding("no digest for a readable file of " + std::to_string(content.size()));
   if (expected != digest)

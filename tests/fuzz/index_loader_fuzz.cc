@@ -11,6 +11,7 @@
 #include "index/index_files.h"
 #include "platform/platform.h"
 #include "reference.h"
+#include "support/reference_digest.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   --size;
   fuzzing::write_whole_file("codlings.ndx", data, size);
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::string digest = model::digest(bytes, fuzzing::current_settings.crc_start,
+  std::string digest = reference::digest(bytes, fuzzing::current_settings.crc_start,
                                      fuzzing::current_settings.permutation);
   if (!own_digest) digest[0] = digest[0] == '0' ? '1' : '0';
 

@@ -1,9 +1,7 @@
 // Independent models of the rules under test, written plainly with the standard library, for the
-// fuzz targets to compare against.
+// fuzz targets to compare against (the digest's is support/reference_digest.h).
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,33 +25,6 @@ inline std::vector<std::string> index_pieces(std::string_view bytes) {
   }
   if (!piece.empty()) pieces.push_back(piece);
   return pieces;
-}
-
-// The CRC one bit at a time, most significant bit first: each byte enters the top of the
-// register, and the polynomial is combined whenever a set bit leaves it. Two zero bytes follow
-// the data, as the digest's finish step passes them through.
-inline uint16_t crc_bit_by_bit(uint16_t reg, std::string_view bytes) {
-  for (unsigned char byte : bytes) {
-    reg ^= static_cast<uint16_t>(byte << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      bool top = (reg & 0x8000) != 0;
-      reg = static_cast<uint16_t>(reg << 1);
-      if (top) reg ^= 0x1021;
-    }
-  }
-  return reg;
-}
-
-inline std::string digest(std::string_view bytes, uint16_t crc_start, const uint8_t permutation[8]) {
-  uint16_t crc = crc_bit_by_bit(crc_bit_by_bit(crc_start, bytes), std::string_view("\0\0", 2));
-  uint32_t n = static_cast<uint32_t>(bytes.size() % 65536);
-  uint32_t low = ((n * 2) + (crc % 2)) % 65536;
-  uint32_t value = (static_cast<uint32_t>(crc) << 16) | low;
-  char formatted[16];
-  std::snprintf(formatted, sizeof formatted, "%08lX", static_cast<unsigned long>(value));
-  std::string scrambled(8, ' ');
-  for (int i = 0; i < 8; ++i) scrambled[i] = formatted[permutation[i]];
-  return scrambled;
 }
 
 inline bool is_white_space(char c) {

@@ -1,14 +1,16 @@
 // Defects found by the hardening work, each shown end to end.
 #include <gtest/gtest.h>
 
-#include "hardening/hardening_fixture.h"
+#include "support/update_package.h"
 
 namespace hardening {
+
+using namespace update_package;
 namespace {
 
 using testsupport::describe;
 
-class Defect : public HardeningTest {};
+class Defect : public UpdatePackageTest {};
 
 // A changed or added member named like the response file (in any case) lives in the starting
 // directory, where the response file is written: it would be overwritten, packed with the
@@ -18,7 +20,7 @@ TEST_F(Defect, AMemberNamedLikeTheResponseFileIsRefused) {
     for (const char* name : {"codlgen.rsp", "CODLGEN.RSP"}) {
       SCOPED_TRACE(std::string(marker) + " " + name);
       fresh_root("case");
-      Package package = standard_package();
+      Package package = package_with_two_deltas();
       package.ndx_lines.push_back(std::string(marker) + " " + name);
       const std::string content = "a member of the collection\n";
       package.new_members.push_back({name, content});
@@ -43,7 +45,7 @@ TEST_F(Defect, TheResponseFileIsNeverWrittenThroughALink) {
   for (bool dangling : {false, true}) {
     SCOPED_TRACE(dangling ? "dangling link" : "link to a file");
     fresh_root("case");
-    write_package(standard_package());
+    write_package(package_with_two_deltas());
     fs::path victim = root() / "outside" / "victim";
     fs::create_directories(victim.parent_path());
     if (!dangling) testsupport::write_file(victim, "precious\n");

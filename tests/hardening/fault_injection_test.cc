@@ -10,9 +10,11 @@
 #include <set>
 #include <sstream>
 
-#include "hardening/hardening_fixture.h"
+#include "support/update_package.h"
 
 namespace hardening {
+
+using namespace update_package;
 namespace {
 
 const fs::path FAULT_BINARY = CODLGEN_FAULT_BINARY;
@@ -26,16 +28,16 @@ struct FaultRun {
   std::vector<std::string> changed_elsewhere;  // old/ and bin/
 };
 
-class FaultInjection : public HardeningTest {
+class FaultInjection : public UpdatePackageTest {
  protected:
   // The run of one plan in a fresh directory.
   FaultRun run_with_fault(const std::string& op, int nth, int error) {
     fresh_root(op + "-" + std::to_string(nth));
-    write_package(standard_package());
+    write_package(package_with_two_deltas());
     Snapshot start_before = snapshot(start());
     Snapshot rest_before = outside_start();
     set_env("CODLGEN_FAULT", op + ":" + std::to_string(nth) + ":" + std::to_string(error));
-    FaultRun run{op, nth, false, run_standard(FAULT_BINARY), {}, {}};
+    FaultRun run{op, nth, false, run_standard("lzh", "zip", FAULT_BINARY), {}, {}};
     run.reached = run.result.err.find("[fault-probe] reached") != std::string::npos;
     run.changed_in_start = changed_entries(start_before, snapshot(start()));
     run.changed_elsewhere = changed_entries(rest_before, outside_start());
@@ -76,9 +78,9 @@ void expect_members_kept(const fs::path& start, const std::string& label) {
 
 TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
   // A run without a failure is the reference.
-  write_package(standard_package());
+  write_package(package_with_two_deltas());
   Snapshot reference_before = snapshot(start());
-  testsupport::RunResult reference = run_standard(FAULT_BINARY);
+  testsupport::RunResult reference = run_standard("lzh", "zip", FAULT_BINARY);
   ASSERT_EQ(reference.exit_code, 0) << testsupport::describe(reference);
   std::vector<std::string> complete_changes = changed_entries(reference_before, snapshot(start()));
   ASSERT_EQ(std::set<std::string>(complete_changes.begin(), complete_changes.end()), COMPLETE_RUN_CHANGES);
@@ -134,9 +136,9 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
 // removed. Console output goes through the C library's streams, so the first write of the layer
 // is the response file's.
 TEST_F(FaultInjection, AResponseFileThatCannotBeWrittenIsReportedAndRemoved) {
-  write_package(standard_package());
+  write_package(package_with_two_deltas());
   set_env("CODLGEN_FAULT", "write:1:" + std::to_string(ENOSPC));
-  testsupport::RunResult result = run_standard(FAULT_BINARY);
+  testsupport::RunResult result = run_standard("lzh", "zip", FAULT_BINARY);
   EXPECT_EQ(result.exit_code, 255) << testsupport::describe(result);
   EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: Can't write file codlgen.rsp"});
   EXPECT_FALSE(fs::exists(start() / "codlgen.rsp"));

@@ -4,10 +4,12 @@
 
 #include <cctype>
 
-#include "hardening/hardening_fixture.h"
+#include "support/update_package.h"
 #include "standins/archive_bytes.h"
 
 namespace hardening {
+
+using namespace update_package;
 namespace {
 
 using standin_tests::CraftedKind;
@@ -32,7 +34,7 @@ std::vector<CraftedMember> crafted(const std::vector<Member>& members) {
   return result;
 }
 
-class HostileArchive : public HardeningTest {
+class HostileArchive : public UpdatePackageTest {
  protected:
   fs::path outside() const { return root() / "outside"; }
 
@@ -45,8 +47,8 @@ TEST_F(HostileArchive, TheStandInsRebuildAnHonestArchive) {
   for (const ArchiveKind& kind : ARCHIVE_KINDS) {
     SCOPED_TRACE(kind.type);
     fresh_root("case");
-    use_standins();
-    Package package = standard_package();
+    use_standins(CODLGEN_STANDINS_DIR);
+    Package package = package_with_two_deltas();
     // The stand-in applier wants real deltas: here both changed members come whole as added
     // ones, which keeps the archive's part of the run the point.
     package.ndx_lines = {"* codlings.ndx", "  alpha.txt    kept", "+ delta.txt    added"};
@@ -75,10 +77,10 @@ TEST_F(HostileArchive, MembersThatCouldLandOutsideAreRefused) {
     for (const auto& [label, members] : cases) {
       SCOPED_TRACE(kind.type + " " + label);
       fresh_root("case");
-      use_standins();
+      use_standins(CODLGEN_STANDINS_DIR);
       fs::create_directories(outside());
       std::string archive = kind.craft(members);
-      write_package(standard_package(), kind.type, &archive);
+      write_package(package_with_two_deltas(), kind.type, &archive);
       Snapshot before = snapshot(root());
       testsupport::RunResult result = run_type(kind.type);
       EXPECT_EQ(result.exit_code, 255) << describe(result);
@@ -95,10 +97,10 @@ TEST_F(HostileArchive, AnOldArchiveThatIsADirectoryFailsTheUnpacker) {
   for (bool standins : {false, true}) {
     SCOPED_TRACE(standins ? "stand-ins" : "fakes");
     fresh_root("case");
-    if (standins) use_standins();
-    write_package(standard_package());
-    fs::remove(old_archive(standard_package(), "LZH"));
-    fs::create_directories(old_archive(standard_package(), "LZH") / "inside");
+    if (standins) use_standins(CODLGEN_STANDINS_DIR);
+    write_package(package_with_two_deltas());
+    fs::remove(old_archive("LZH"));
+    fs::create_directories(old_archive("LZH") / "inside");
     Snapshot before = snapshot(root());
     testsupport::RunResult result = run_standard();
     EXPECT_EQ(result.exit_code, 255) << describe(result);
@@ -129,7 +131,7 @@ class HostileDelta : public HostileArchive {
   // The standard package with real deltas for beta.txt and eps.txt. beta.txt is long enough for
   // its delta to copy from the old version rather than carry the new one whole.
   Package real_package(const std::string& beta_delta) {
-    Package package = standard_package();
+    Package package = package_with_two_deltas();
     package.old_members[1].content = beta_old;
     package.new_members[0].content = beta_new;
     const std::string& eps_old = package.old_members[2].content;
@@ -164,7 +166,7 @@ TEST_F(HostileDelta, DamagedOrMisdirectedDeltasFailAndStay) {
                                          {"not a delta at all", "plain text\n"}}) {
     SCOPED_TRACE(c.label);
     fresh_root("case");
-    use_standins();
+    use_standins(CODLGEN_STANDINS_DIR);
     Package package = real_package(c.delta);
     std::string archive = standin_tests::lzh_bytes(crafted(package.old_members));
     write_package(package, "LZH", &archive);
@@ -179,7 +181,7 @@ TEST_F(HostileDelta, DamagedOrMisdirectedDeltasFailAndStay) {
 }
 
 TEST_F(HostileDelta, AGoodDeltaRebuildsItsMember) {
-  use_standins();
+  use_standins(CODLGEN_STANDINS_DIR);
   Package package = real_package(vcdiff(beta_old, beta_new));
   std::string archive = standin_tests::lzh_bytes(crafted(package.old_members));
   write_package(package, "LZH", &archive);
@@ -197,7 +199,7 @@ TEST_F(HostileArchive, AHundredMebibyteMemberIsCheckedToItsLastByte) {
   for (bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "damaged tail" : "intact");
     fresh_root("case");
-    Package package = standard_package();
+    Package package = package_with_two_deltas();
     package.ndx_lines.push_back("+ big.dat      added");
     package.new_members.push_back({"big.dat", big});
     std::string delivered = big;
@@ -218,7 +220,7 @@ TEST_F(HostileArchive, AHundredMebibyteMemberIsCheckedToItsLastByte) {
 // A hidden member is extracted like any other, but the exit handler leaves hidden files alone, so
 // the working directory outlives the run and stops the next one until the user removes it.
 TEST_F(HostileArchive, AHiddenMemberKeepsTheWorkingDirectoryAfterACompleteRun) {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   std::vector<Member> in_archive = package.old_members;
   in_archive.push_back({".hidden", "dot file\n"});
   std::string archive = fake_archive(in_archive);
@@ -234,7 +236,7 @@ TEST_F(HostileArchive, AHiddenMemberKeepsTheWorkingDirectoryAfterACompleteRun) {
 // directory is current while the deltas are applied); the starting directory holds none, and
 // PATH begins with "." and an empty element. The applier must come from the PATH directory.
 TEST_F(HostileArchive, AnApplierPlantedInTheArchiveIsNeverRun) {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   std::vector<Member> in_archive = package.old_members;
   in_archive.push_back({"MENDO.EXE", testsupport::read_file(FAKE_PROGRAM_BINARY_FOR_PLANTING)});
   std::string archive = fake_archive(in_archive);
@@ -242,8 +244,8 @@ TEST_F(HostileArchive, AnApplierPlantedInTheArchiveIsNeverRun) {
   fs::remove(start() / "MENDO.EXE");
   fs::remove(bin() / "LHA.EXE");
   fs::copy_file(EXECUTABLE_UNPACKER_BINARY, bin() / "LHA.EXE");
-  fs::copy_file(FAKE_TOOL_BINARY, bin() / "MENDO.EXE");
-  set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+  fs::copy_file(fake_tool_binary(), bin() / "MENDO.EXE");
+  set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
   set_env("FAKE_SCRIPT", "create ../PLANTED ran\nexit 0");
   set_env("PATH", ".::" + bin().string());
   testsupport::RunResult result = run_standard();
@@ -258,8 +260,8 @@ TEST_F(HostileArchive, AMemberListedTwiceMakesNoArchive) {
   for (const char* packer : {"lzh", "arj", "zip"}) {
     SCOPED_TRACE(packer);
     fresh_root("case");
-    use_standins();
-    Package package = standard_package();
+    use_standins(CODLGEN_STANDINS_DIR);
+    Package package = package_with_two_deltas();
     package.ndx_lines = {"* codlings.ndx", "  alpha.txt    kept", "+ delta.txt    added", "+ DELTA.TXT    again"};
     package.new_members = {{"delta.txt", "delta, added\n"}};
     package.start_files = {{"delta.txt", "delta, added\n"}};

@@ -3,14 +3,16 @@
 
 #include <cctype>
 
-#include "hardening/hardening_fixture.h"
+#include "support/update_package.h"
 
 namespace hardening {
+
+using namespace update_package;
 namespace {
 
 using testsupport::describe;
 
-class HostileIndex : public HardeningTest {
+class HostileIndex : public UpdatePackageTest {
  protected:
   // Runs on the package and checks the refusal: the one error line, exit code 255, and nothing
   // changed anywhere (the refusal comes before the working directory exists).
@@ -25,7 +27,7 @@ class HostileIndex : public HardeningTest {
 
   // Every changed member is its delta or its new version, never lost and never anything else.
   void expect_each_member_delta_or_rebuilt() {
-    for (const Member& member : standard_package().new_members) {
+    for (const Member& member : package_with_two_deltas().new_members) {
       std::string content = testsupport::read_file(start() / member.name);
       EXPECT_TRUE(content == member.content || content == fake_delta(member.content)) << member.name;
     }
@@ -33,19 +35,19 @@ class HostileIndex : public HardeningTest {
 };
 
 Package with_ndx_line(const std::string& line) {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   package.ndx_lines.push_back(line);
   return package;
 }
 
 Package with_old_member(const std::string& name) {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   package.old_members.push_back({name, "hostile\n"});
   return package;
 }
 
 Package with_tags(const std::string& old_tag, const std::string& new_tag) {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   package.old_tag = old_tag;
   package.new_tag = new_tag;
   return package;
@@ -85,7 +87,7 @@ TEST_F(HostileIndex, RefusesAnIndexOfMoreThan512Pieces) {
   for (const char* name : {"codlings.ndx", "codlings.old", "codlings.new"}) {
     SCOPED_TRACE(name);
     fresh_root("case");
-    Package package = standard_package();
+    Package package = package_with_two_deltas();
     std::string text;
     for (int i = 0; i < 513; ++i) text += "- removed" + std::to_string(i) + "\n";
     package.raw_index_files[name] = text;
@@ -113,7 +115,7 @@ TEST_F(HostileIndex, MembersAndTagsWithBlanksAreRebuiltAndPacked) {
 }
 
 TEST_F(HostileIndex, A512PieceIndexStillFits) {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   while (package.ndx_lines.size() < 512) package.ndx_lines.push_back("- gone" + std::to_string(package.ndx_lines.size()));
   write_package(package);
   testsupport::RunResult result = run_standard();
@@ -122,7 +124,7 @@ TEST_F(HostileIndex, A512PieceIndexStillFits) {
 
 // A last line without a line feed is a usable line: here the only line that names eps.txt.
 TEST_F(HostileIndex, AnIndexWithoutAFinalLineFeedKeepsItsLastLine) {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   std::string ndx;
   for (const std::string& line : package.ndx_lines)
     if (line.find("eps.txt") == std::string::npos) ndx += line + "\n";
@@ -138,12 +140,12 @@ TEST_F(HostileIndex, AnIndexWithoutAFinalLineFeedKeepsItsLastLine) {
 // A codlings.old of its tag alone, without a line feed: no old member is checked, and the
 // kept and changed members still come from the archive.
 TEST_F(HostileIndex, AnIndexWithNoLineFeedAtAllIsItsTag) {
-  Package package = standard_package();
+  Package package = package_with_two_deltas();
   package.raw_index_files["codlings.old"] = "1";
   write_package(package);
   testsupport::RunResult result = run_standard();
   EXPECT_EQ(result.exit_code, 0) << describe(result);
-  EXPECT_EQ(result.out.find("Old: "), std::string::npos) << result.out;
+  EXPECT_EQ(console_text().find("Old: "), std::string::npos) << console_text();
 }
 
 // Lines the producer never writes. A line of 79 or 80 characters leaves a piece that starts
@@ -194,7 +196,7 @@ TEST_F(HostileIndex, ArchivePathsTooLongForTheirBuffersAreRefused) {
   const std::vector<Case> cases = {
       {"long old edition tag", with_tags(std::string(76, 'o'), "2"), "", "Old archive path too long"},
       {"long new edition tag", with_tags("1", std::string(76, 'n')), "", "New archive path too long"},
-      {"long directory argument", standard_package(), std::string(100000, 'd'), "Old archive path too long"},
+      {"long directory argument", package_with_two_deltas(), std::string(100000, 'd'), "Old archive path too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -213,7 +215,7 @@ TEST_F(HostileIndex, ArchivePathsTooLongForTheirBuffersAreRefused) {
 
 // An index file that is a link to an endless device ends at the 512-piece limit.
 TEST_F(HostileIndex, AnEndlessIndexFileStopsAtThePieceLimit) {
-  write_package(standard_package());
+  write_package(package_with_two_deltas());
   fs::remove(start() / "codlings.ndx");
   fs::create_symlink("/dev/zero", start() / "codlings.ndx");
   testsupport::RunResult result = run_standard();

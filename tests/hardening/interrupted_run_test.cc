@@ -5,17 +5,19 @@
 
 #include <csignal>
 
-#include "hardening/hardening_fixture.h"
+#include "support/update_package.h"
 
 namespace hardening {
+
+using namespace update_package;
 namespace {
 
 using testsupport::describe;
 
-class StoppedRun : public HardeningTest {};
+class StoppedRun : public UpdatePackageTest {};
 
 TEST_F(StoppedRun, AReadOnlyStartingDirectoryStopsBeforeAnythingChanges) {
-  write_package(standard_package());
+  write_package(package_with_two_deltas());
   // The run is made as an unprivileged user, for whom the permissions hold.
   for (const fs::path& dir : {temp_dir.path(), root(), old_dir(), bin()})
     fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -36,10 +38,10 @@ TEST_F(StoppedRun, AReadOnlyStartingDirectoryStopsBeforeAnythingChanges) {
 }
 
 TEST_F(StoppedRun, AfterARunKilledBetweenTwoDeltasTheNextOneRefusesToStart) {
-  write_package(standard_package());
+  write_package(package_with_two_deltas());
   fs::remove(start() / "MENDO.EXE");
   fs::copy_file(KILLING_APPLIER_BINARY, start() / "MENDO.EXE");
-  set_env("HARDENING_FAKE_TOOL", FAKE_TOOL_BINARY);
+  set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
   set_env("KILL_PARENT_ON", "eps.txt");
 
   testsupport::RunResult killed = run_standard();
@@ -64,7 +66,7 @@ TEST_F(StoppedRun, ARunStartedWithoutStandardStreamsWritesIntoNoFile) {
   for (const char* closed : {"1", "2", "12"}) {
     SCOPED_TRACE(std::string("closed ") + closed);
     fresh_root("case");
-    write_package(standard_package());
+    write_package(package_with_two_deltas());
     Snapshot index_before;
     for (const char* name : {"codlings.ndx", "codlings.old", "codlings.new"})
       index_before[name] = testsupport::read_file(start() / name);

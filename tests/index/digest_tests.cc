@@ -11,20 +11,12 @@
 #include "index/file_digest.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
-#include "reference_digest.h"
 #include "support/files.h"
+#include "support/reference_digest.h"
 #include "support/temp_dir.h"
 #include "test_settings.h"
 
 namespace {
-
-TEST(Crc16, TableHoldsThePolynomialEntries) {
-  EXPECT_EQ(crc16_table[0], 0x0000);
-  EXPECT_EQ(crc16_table[1], 0x1021);
-  EXPECT_EQ(crc16_table[2], 0x2042);
-  EXPECT_EQ(crc16_table[128], 0x9188);
-  EXPECT_EQ(crc16_table[255], 0x1EF0);
-}
 
 TEST(Crc16, UpdateWithNoBytesKeepsTheRegister) {
   const char data[] = "ignored";
@@ -100,6 +92,7 @@ std::vector<DigestCase> digest_cases() {
       {"empty", ""},
       {"one byte", "A"},
       {"text with CR LF and bytes behind 0x1A", "first\r\nsecond\r\n\x1A" "after the mark\r\n"},
+      {"20000 bytes: bit 14 of the length set", patterned_bytes(20000)},
       {"exactly 32768 bytes", patterned_bytes(32768)},
       {"40000 bytes", patterned_bytes(40000)},
       {"exactly 65536 bytes", patterned_bytes(65536)},

@@ -11,8 +11,8 @@
 #include "index/line_table.h"
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
-#include "reference_digest.h"
 #include "support/files.h"
+#include "support/reference_digest.h"
 #include "support/temp_dir.h"
 #include "test_settings.h"
 

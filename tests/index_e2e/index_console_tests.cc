@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "index/reference_digest.h"
 #include "support/binaries.h"
 #include "support/fake_programs.h"
 #include "support/files.h"
+#include "support/reference_digest.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 

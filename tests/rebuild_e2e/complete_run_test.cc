@@ -2,9 +2,11 @@
 // the response file as the pack program saw it, the new archive and what is left afterwards.
 #include <gtest/gtest.h>
 
-#include "rebuild_e2e/rebuild_fixture.h"
+#include "support/update_package.h"
 
 namespace rebuild_test {
+
+using namespace update_package;
 namespace {
 
 using testsupport::describe;
@@ -42,14 +44,14 @@ const std::string MEMBER_LINES =
     "New: beta.txt      validated\n"
     "New: delta.txt     validated\n";
 
-class CompleteRunTest : public RebuildTest, public ::testing::WithParamInterface<ArchiveTypes> {};
+class CompleteRunTest : public UpdatePackageTest, public ::testing::WithParamInterface<ArchiveTypes> {};
 
 // Standard output is a file and there is no terminal, so "CON" is that file: the "validated"
 // lines that follow the delta loop land there too.
 TEST_P(CompleteRunTest, RebuildsTheNewEditionAndCleansUp) {
   const ArchiveTypes& types = GetParam();
-  Edition edition = standard_edition();
-  write_edition(edition, types.rd_type);
+  Package package = standard_package();
+  write_package(package, types.rd_type);
   auto outside_before = snapshot(old_dir());
   auto bin_before = snapshot(bin());
 
@@ -91,13 +93,12 @@ TEST_P(CompleteRunTest, RebuildsTheNewEditionAndCleansUp) {
                                  {"alpha.txt", "alpha, kept\n"},
                                  {"beta.txt", "beta, second edition\n"},
                                  {"delta.txt", "delta, added\n"},
-                                 edition.old_members[2]}));
+                                 package.old_members[2]}));
 
   EXPECT_EQ(testsupport::list_directory(start()),
             (Words{"CODL2." + types.wr_type, "MENDO.EXE", "beta.txt", "codlings.ndx", "codlings.new",
                    "codlings.old", "delta.txt"}));
-  EXPECT_EQ(testsupport::list_directory(root()),
-            (Words{"bin", "console.out", "fake.log", "list.copy", "old", "start"}));
+  EXPECT_EQ(testsupport::list_directory(root()), (Words{"bin", "old", "start"}));
   EXPECT_EQ(snapshot(old_dir()), outside_before);
   EXPECT_EQ(snapshot(bin()), bin_before);
 }
@@ -113,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A program found in the starting directory keeps its bare name, and a relative directory
 // argument gives a relative archive path; run from the working directory, both are handed on with
 // "..\" in front so that they name the files that were located and tested.
-TEST_F(RebuildTest, RelativeProgramAndArchivePathsWorkFromTheWorkingDirectory) {
-  write_edition(standard_edition());
+TEST_F(UpdatePackageTest, RelativeProgramAndArchivePathsWorkFromTheWorkingDirectory) {
+  write_package(standard_package());
   fs::remove(bin() / "LHA.EXE");
   install_tool(start(), "LHA.EXE");
 
@@ -131,12 +132,12 @@ TEST_F(RebuildTest, RelativeProgramAndArchivePathsWorkFromTheWorkingDirectory) {
 }
 
 // A directory argument and edition tags with blanks reach the archivers as one word each.
-TEST_F(RebuildTest, ArchivePathsWithBlanksStayOneWord) {
+TEST_F(UpdatePackageTest, ArchivePathsWithBlanksStayOneWord) {
   old_dir_name = "old dir";
-  Edition edition = standard_edition();
-  edition.old_tag = "1 a";
-  edition.new_tag = "2 b";
-  write_edition(edition);
+  Package package = standard_package();
+  package.old_tag = "1 a";
+  package.new_tag = "2 b";
+  write_package(package);
 
   auto result = run_standard("lzh", "arj");
 
@@ -152,11 +153,11 @@ TEST_F(RebuildTest, ArchivePathsWithBlanksStayOneWord) {
 // codlings.ndx is never rebuilt, in whatever case the index spells it, but it is packed; a line
 // that ends before the name column lists the working directory itself; a blank name column lists
 // nothing.
-TEST_F(RebuildTest, ResponseFileEntriesForUnusualIndexLines) {
-  Edition edition;
-  edition.ndx_lines = {"* Codlings.NDX", "x", "#   blank name column", "| kept.txt", "  kept.txt"};
-  edition.old_members = {{"kept.txt", "kept\n"}};
-  write_edition(edition);
+TEST_F(UpdatePackageTest, ResponseFileEntriesForUnusualIndexLines) {
+  Package package;
+  package.ndx_lines = {"* Codlings.NDX", "x", "#   blank name column", "| kept.txt", "  kept.txt"};
+  package.old_members = {{"kept.txt", "kept\n"}};
+  write_package(package);
   // The working directory's own name is no file to pack: this pack program only keeps the list.
   script_program(bin(), "PKZIP.EXE", "copy codlgen.rsp " + list_copy().string());
 

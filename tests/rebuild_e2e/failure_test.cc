@@ -6,9 +6,11 @@
 #include <functional>
 #include <set>
 
-#include "rebuild_e2e/rebuild_fixture.h"
+#include "support/update_package.h"
 
 namespace rebuild_test {
+
+using namespace update_package;
 namespace {
 
 using testsupport::describe;
@@ -17,10 +19,10 @@ using testsupport::write_file;
 
 struct FailureCase {
   std::string name;
-  std::function<void(RebuildTest&, Edition&)> prepare;  // before the edition is written
-  std::function<void(RebuildTest&)> arrange;            // after it is written
-  std::function<std::string(const RebuildTest&)> message;
-  std::function<void(RebuildTest&)> check;
+  std::function<void(UpdatePackageTest&, Package&)> prepare;  // before the package is written
+  std::function<void(UpdatePackageTest&)> arrange;            // after it is written
+  std::function<std::string(const UpdatePackageTest&)> message;
+  std::function<void(UpdatePackageTest&)> check;
   std::vector<std::string> args = {"lzh", "zip", "{old}"};
   bool work_dir_stays = false;
   bool response_file_stays = false;
@@ -28,47 +30,47 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& failure, std::ostream* out) { *out << failure.name; }
 
-bool ran(const RebuildTest& test, const std::string& program) {
+bool ran(const UpdatePackageTest& test, const std::string& program) {
   for (const auto& run : test.fake_runs())
     if (run.name == program) return true;
   return false;
 }
 
-std::function<std::string(const RebuildTest&)> says(const std::string& text) {
-  return [text](const RebuildTest&) { return text; };
+std::function<std::string(const UpdatePackageTest&)> says(const std::string& text) {
+  return [text](const UpdatePackageTest&) { return text; };
 }
 
-void nothing(RebuildTest&) {}
-void as_written(RebuildTest&, Edition&) {}
+void nothing(UpdatePackageTest&) {}
+void as_written(UpdatePackageTest&, Package&) {}
 
 // The member rebuilt before the failure stays rebuilt.
-void beta_rebuilt(RebuildTest& test) {
+void beta_rebuilt(UpdatePackageTest& test) {
   EXPECT_EQ(read_file(test.start() / "beta.txt"), "beta, second edition\n");
 }
 
-void delta_file_kept(RebuildTest& test) {
+void delta_file_kept(UpdatePackageTest& test) {
   EXPECT_EQ(read_file(test.start() / "beta.txt"), fake_delta("beta, second edition\n"));
 }
 
 // A content for alpha.txt whose digest holds a letter, so that spelling it in lower case matters.
-void alpha_with_lettered_digest(RebuildTest& test, Edition& edition) {
+void alpha_with_lettered_digest(UpdatePackageTest&, Package& package) {
   std::string content = "alpha, kept\n";
   std::string digest;
   for (;; content += ".") {
-    digest = digest_of_text(test.root() / "probe", content);
+    digest = digest_of(content);
     if (digest.find_first_of("ABCDEF") != std::string::npos) break;
   }
-  edition.old_members[0].content = content;
+  package.old_members[0].content = content;
   for (char& c : digest) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  edition.old_digest_override["alpha.txt"] = digest;
+  package.old_digest_override["alpha.txt"] = digest;
 }
 
 // A second changed member, whose turn comes before beta.txt's.
-void with_epsilon_changed_first(RebuildTest&, Edition& edition) {
-  edition.ndx_lines.insert(edition.ndx_lines.begin() + 2, "* epsilon.txt  changed");
-  edition.old_members.push_back({"epsilon.txt", "epsilon, first edition\n"});
-  edition.new_members.push_back({"epsilon.txt", "epsilon, second edition\n"});
-  edition.package_files.push_back({"epsilon.txt", fake_delta("epsilon, second edition\n")});
+void with_epsilon_changed_first(UpdatePackageTest&, Package& package) {
+  package.ndx_lines.insert(package.ndx_lines.begin() + 2, "* epsilon.txt  changed");
+  package.old_members.push_back({"epsilon.txt", "epsilon, first edition\n"});
+  package.new_members.push_back({"epsilon.txt", "epsilon, second edition\n"});
+  package.start_files.push_back({"epsilon.txt", fake_delta("epsilon, second edition\n")});
 }
 
 std::vector<Member> without(std::vector<Member> members, const std::string& name) {
@@ -78,105 +80,105 @@ std::vector<Member> without(std::vector<Member> members, const std::string& name
 
 const std::vector<FailureCase> FAILURES = {
     {"LeftoverWorkingDirectory", as_written,
-     [](RebuildTest& t) { write_file(t.work_dir() / "stale.txt", "stale\n"); },
+     [](UpdatePackageTest& t) { write_file(t.work_dir() / "stale.txt", "stale\n"); },
      says("Unable to create working directory"),
-     [](RebuildTest& t) {
+     [](UpdatePackageTest& t) {
        EXPECT_EQ(read_file(t.work_dir() / "stale.txt"), "stale\n");
        EXPECT_TRUE(t.fake_runs().empty());
      },
      {"lzh", "zip", "{old}"}, true},
-    {"OldArchiveMissing", as_written, [](RebuildTest& t) { fs::remove(t.old_archive("LZH")); },
-     [](const RebuildTest& t) { return "Can't locate " + dos_upper(t.old_dir().string()) + "\\CODL1.LZH"; },
-     [](RebuildTest& t) { EXPECT_TRUE(t.fake_runs().empty()); }},
+    {"OldArchiveMissing", as_written, [](UpdatePackageTest& t) { fs::remove(t.old_archive("LZH")); },
+     [](const UpdatePackageTest& t) { return "Can't locate " + dos_upper(t.old_dir().string()) + "\\CODL1.LZH"; },
+     [](UpdatePackageTest& t) { EXPECT_TRUE(t.fake_runs().empty()); }},
     {"OldArchiveMissingFromRelativeDirectory", as_written, nothing,
      says("Can't locate ..\\NOWHERE\\CODL1.LZH"), nothing, {"lzh", "zip", "../nowhere"}},
     {"UnpackFails", as_written,
-     [](RebuildTest& t) { t.script_program(t.bin(), "LHA.EXE", "create left.behind x;exit 3"); },
+     [](UpdatePackageTest& t) { t.script_program(t.bin(), "LHA.EXE", "create left.behind x;exit 3"); },
      says("LHA.EXE failed"),
-     [](RebuildTest& t) {
+     [](UpdatePackageTest& t) {
        ASSERT_EQ(t.fake_runs().size(), 1u);
        EXPECT_EQ(t.fake_runs()[0].cwd, t.work_dir().string());
      }},
     {"UnpackKilled", as_written,
-     [](RebuildTest& t) { t.script_program(t.bin(), "LHA.EXE", "signal 9"); },
+     [](UpdatePackageTest& t) { t.script_program(t.bin(), "LHA.EXE", "signal 9"); },
      says("LHA.EXE failed"), nothing},
     {"UnpackFailsNamesTheUnpackProgram",
-     [](RebuildTest& t, Edition& e) { t.write_edition(e, "ZIP"); },
-     [](RebuildTest& t) { t.script_program(t.bin(), "PKUNZIP.EXE", "exit 1"); },
+     [](UpdatePackageTest& t, Package& e) { t.write_package(e, "ZIP"); },
+     [](UpdatePackageTest& t) { t.script_program(t.bin(), "PKUNZIP.EXE", "exit 1"); },
      says("PKUNZIP.EXE failed"), nothing, {"zip", "zip", "{old}"}},
     {"ApplierFails", as_written,
-     [](RebuildTest& t) { t.script_program(t.start(), "MENDO.EXE", "create $$$.$$$ half;exit 1"); },
+     [](UpdatePackageTest& t) { t.script_program(t.start(), "MENDO.EXE", "create $$$.$$$ half;exit 1"); },
      says("MENDO(..\\beta.txt) failed"), delta_file_kept},
     {"ApplierFailsAfterAnEarlierMemberWasRebuilt", with_epsilon_changed_first,
-     [](RebuildTest& t) { t.set_env("FAKE_APPLIER_FAILS_ON", "beta.txt"); },
+     [](UpdatePackageTest& t) { t.set_env("FAKE_APPLIER_FAILS_ON", "beta.txt"); },
      says("MENDO(..\\beta.txt) failed"),
-     [](RebuildTest& t) {
+     [](UpdatePackageTest& t) {
        EXPECT_EQ(read_file(t.start() / "epsilon.txt"), "epsilon, second edition\n");
        delta_file_kept(t);
      }},
     {"ApplierKilled", as_written,
-     [](RebuildTest& t) { t.script_program(t.start(), "MENDO.EXE", "signal 15"); },
+     [](UpdatePackageTest& t) { t.script_program(t.start(), "MENDO.EXE", "signal 15"); },
      says("MENDO(..\\beta.txt) failed"), delta_file_kept},
     {"ApplierLeavesNoOutput", as_written,
-     [](RebuildTest& t) { t.script_program(t.start(), "MENDO.EXE", "exit 0"); },
+     [](UpdatePackageTest& t) { t.script_program(t.start(), "MENDO.EXE", "exit 0"); },
      says("rename($$$.$$$, ..\\beta.txt) failed"), delta_file_kept},
     {"OldMemberMissing", as_written,
-     [](RebuildTest& t) {
-       write_file(t.old_archive("LZH"), fake_archive(without(standard_edition().old_members, "gamma.dat")));
+     [](UpdatePackageTest& t) {
+       write_file(t.old_archive("LZH"), fake_archive(without(standard_package().old_members, "gamma.dat")));
      },
      says("Can't open file $odl$.wrk\\gamma.dat"), beta_rebuilt},
     {"OldMemberWithWrongDigest",
-     [](RebuildTest& t, Edition& e) {
-       e.old_digest_override["gamma.dat"] = digest_of_text(t.root() / "probe", "another gamma");
+     [](UpdatePackageTest&, Package& e) {
+       e.old_digest_override["gamma.dat"] = digest_of("another gamma");
      },
      nothing, says("Old: gamma.dat     failed validation"), beta_rebuilt},
     {"OldMemberWithLowerCaseDigest", alpha_with_lettered_digest, nothing,
      says("Old: alpha.txt     failed validation"), nothing},
-    {"NewMemberMissing", as_written, [](RebuildTest& t) { fs::remove(t.start() / "delta.txt"); },
+    {"NewMemberMissing", as_written, [](UpdatePackageTest& t) { fs::remove(t.start() / "delta.txt"); },
      says("Can't open file delta.txt"), beta_rebuilt},
     {"NewMemberWithWrongDigest", as_written,
-     [](RebuildTest& t) { write_file(t.start() / "delta.txt", "delta, damaged\n"); },
+     [](UpdatePackageTest& t) { write_file(t.start() / "delta.txt", "delta, damaged\n"); },
      says("New: delta.txt     failed validation"), beta_rebuilt},
     {"NewArchiveExists", as_written,
-     [](RebuildTest& t) { write_file(t.start() / "CODL2.ZIP", "precious"); },
+     [](UpdatePackageTest& t) { write_file(t.start() / "CODL2.ZIP", "precious"); },
      says(".\\CODL2.ZIP already exists, aborting"),
-     [](RebuildTest& t) {
+     [](UpdatePackageTest& t) {
        EXPECT_EQ(read_file(t.start() / "CODL2.ZIP"), "precious");
        EXPECT_FALSE(ran(t, "PKZIP.EXE"));
        beta_rebuilt(t);
      }},
     {"NewArchiveNameTakenByADirectory", as_written,
-     [](RebuildTest& t) { write_file(t.start() / "codl2.zip" / "inside", "inside"); },
+     [](UpdatePackageTest& t) { write_file(t.start() / "codl2.zip" / "inside", "inside"); },
      says(".\\CODL2.ZIP already exists, aborting"),
-     [](RebuildTest& t) { EXPECT_EQ(read_file(t.start() / "codl2.zip" / "inside"), "inside"); }},
+     [](UpdatePackageTest& t) { EXPECT_EQ(read_file(t.start() / "codl2.zip" / "inside"), "inside"); }},
     {"PackFails", as_written,
-     [](RebuildTest& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;exit 1"); },
+     [](UpdatePackageTest& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;exit 1"); },
      says("PKZIP.EXE failed"),
-     [](RebuildTest& t) {
+     [](UpdatePackageTest& t) {
        EXPECT_TRUE(ran(t, "PKZIP.EXE"));
        EXPECT_FALSE(fs::exists(fs::symlink_status(t.start() / "CODL2.ZIP")));
      }},
     {"PackKilled", as_written,
-     [](RebuildTest& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;signal 9"); },
+     [](UpdatePackageTest& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;signal 9"); },
      says("PKZIP.EXE failed"),
-     [](RebuildTest& t) { EXPECT_FALSE(fs::exists(fs::symlink_status(t.start() / "CODL2.ZIP"))); }},
+     [](UpdatePackageTest& t) { EXPECT_FALSE(fs::exists(fs::symlink_status(t.start() / "CODL2.ZIP"))); }},
 #ifndef _WIN32
     // The response file is never written through a link; a write error is shown by the
     // hardening tests, which make the write fail by injection. (Wine shows a host's link as a
     // plain file, so this case is for POSIX only.)
     {"ResponseFileIsALink", as_written,
-     [](RebuildTest& t) { fs::create_symlink("/dev/full", t.start() / "codlgen.rsp"); },
+     [](UpdatePackageTest& t) { fs::create_symlink("/dev/full", t.start() / "codlgen.rsp"); },
      says("Can't open file codlgen.rsp"),
-     [](RebuildTest& t) {
+     [](UpdatePackageTest& t) {
        EXPECT_FALSE(ran(t, "PKZIP.EXE"));
        EXPECT_TRUE(fs::exists("/dev/full"));
      },
      {"lzh", "zip", "{old}"}, false, true},
 #endif
     {"ResponseFileCannotBeOpened", as_written,
-     [](RebuildTest& t) { fs::create_directory(t.start() / "codlgen.rsp"); },
+     [](UpdatePackageTest& t) { fs::create_directory(t.start() / "codlgen.rsp"); },
      says("Can't open file codlgen.rsp"),
-     [](RebuildTest& t) {
+     [](UpdatePackageTest& t) {
        EXPECT_TRUE(fs::is_directory(t.start() / "codlgen.rsp"));
        EXPECT_FALSE(ran(t, "PKZIP.EXE"));
      },
@@ -184,15 +186,15 @@ const std::vector<FailureCase> FAILURES = {
 };
 
 // What the test itself keeps beside the starting directory; nothing else may appear there.
-const std::set<std::string> OUTSIDE_ENTRIES = {"bin", "console.out", "fake.log", "old", "start"};
+const std::set<std::string> OUTSIDE_ENTRIES = {"bin", "old", "start"};
 
-class FailureTest : public RebuildTest, public ::testing::WithParamInterface<FailureCase> {};
+class FailureTest : public UpdatePackageTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailureTest, EndsWithItsMessageAndLeavesOnlyWhatItShould) {
   const FailureCase& failure = GetParam();
-  Edition edition = standard_edition();
-  failure.prepare(*this, edition);
-  if (!fs::exists(old_dir())) write_edition(edition);
+  Package package = standard_package();
+  failure.prepare(*this, package);
+  if (!fs::exists(old_dir())) write_package(package);
   failure.arrange(*this);
   auto outside_before = snapshot(old_dir());
   auto bin_before = snapshot(bin());

@@ -8,9 +8,11 @@
 
 #include <fcntl.h>
 
-#include "rebuild_e2e/rebuild_fixture.h"
+#include "support/update_package.h"
 
 namespace rebuild_test {
+
+using namespace update_package;
 namespace {
 
 struct TerminalRun {
@@ -20,7 +22,7 @@ struct TerminalRun {
 
 // Runs codlgen_test_settings in start/ with a pseudo-terminal as its controlling terminal, its
 // error stream on the terminal and its standard output in stdout_file.
-TerminalRun run_on_terminal(RebuildTest& test, const std::vector<std::string>& args,
+TerminalRun run_on_terminal(UpdatePackageTest& test, const std::vector<std::string>& args,
                             const fs::path& stdout_file) {
   std::string program = testsupport::codlgen_test_settings_binary().string();
   std::vector<std::string> words = {program};
@@ -66,25 +68,25 @@ TerminalRun run_on_terminal(RebuildTest& test, const std::vector<std::string>& a
 
 struct TerminalCase {
   std::string name;
-  Edition edition;
+  Package package;
   std::string terminal_lines;  // what must follow on the terminal, in this order
 };
 
 void PrintTo(const TerminalCase& terminal_case, std::ostream* out) { *out << terminal_case.name; }
 
-Edition edition_without_changes() {
-  Edition edition;
-  edition.ndx_lines = {"  alpha.txt"};
-  edition.old_members = {{"alpha.txt", "alpha, kept\n"}};
-  return edition;
+Package package_without_changes() {
+  Package package;
+  package.ndx_lines = {"  alpha.txt"};
+  package.old_members = {{"alpha.txt", "alpha, kept\n"}};
+  return package;
 }
 
-class TerminalTest : public RebuildTest, public ::testing::WithParamInterface<TerminalCase> {};
+class TerminalTest : public UpdatePackageTest, public ::testing::WithParamInterface<TerminalCase> {};
 
 // Standard output is reopened on the console after the delta loop even when no line asked for a
 // delta.
 TEST_P(TerminalTest, ValidatedLinesGoToTheTerminalWhenStandardOutputWasRedirected) {
-  write_edition(GetParam().edition);
+  write_package(GetParam().package);
   fs::path redirected = root() / "redirected.out";
 
   TerminalRun result = run_on_terminal(*this, {"lzh", "zip", old_dir().string()}, redirected);
@@ -105,7 +107,7 @@ TEST_P(TerminalTest, ValidatedLinesGoToTheTerminalWhenStandardOutputWasRedirecte
 // The terminal turns each line feed into a carriage return and a line feed.
 INSTANTIATE_TEST_SUITE_P(
     Editions, TerminalTest,
-    ::testing::Values(TerminalCase{"WithAChangedMember", standard_edition(),
+    ::testing::Values(TerminalCase{"WithAChangedMember", standard_package(),
                                    "Applying deltas to: beta.txt\r\n"
                                    "Old: alpha.txt     validated\r\n"
                                    "Old: beta.txt      validated\r\n"
@@ -114,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "New: beta.txt      validated\r\n"
                                    "New: delta.txt     validated\r\n"
                                    "fake archiver at work\r\n"},
-                      TerminalCase{"WithoutChanges", edition_without_changes(),
+                      TerminalCase{"WithoutChanges", package_without_changes(),
                                    "Old: alpha.txt     validated\r\nfake archiver at work\r\n"}),
     [](const auto& info) { return info.param.name; });
 

@@ -2,14 +2,16 @@
 // leaves the file it was redirected to, and the pack program writes to the console too.
 #include <gtest/gtest.h>
 
-#include "rebuild_e2e/rebuild_fixture.h"
+#include "support/update_package.h"
 #include "windows/support/run_with_console.h"
 
 namespace rebuild_test {
+
+using namespace update_package;
 namespace {
 
-TEST_F(RebuildTest, WithAConsoleTheOutputAfterTheDeltaLoopGoesToTheConsole) {
-  write_edition(standard_edition());
+TEST_F(UpdatePackageTest, WithAConsoleTheOutputAfterTheDeltaLoopGoesToTheConsole) {
+  write_package(standard_package());
   testsupport::RunOptions options;
   options.working_dir = start();
   options.environment = environment();

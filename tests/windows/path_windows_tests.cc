@@ -5,13 +5,15 @@
 #include <algorithm>
 #include <cctype>
 
-#include "rebuild_e2e/rebuild_fixture.h"
+#include "support/update_package.h"
 
 namespace rebuild_test {
+
+using namespace update_package;
 namespace {
 
-TEST_F(RebuildTest, ProgramsAreFoundAlongAPathOfSeveralElements) {
-  write_edition(standard_edition());
+TEST_F(UpdatePackageTest, ProgramsAreFoundAlongAPathOfSeveralElements) {
+  write_package(standard_package());
   fs::create_directories(root() / "tools");
   fs::remove(start() / "MENDO.EXE");
   install_tool(root() / "tools", "MENDO.EXE");
@@ -37,7 +39,7 @@ TEST_F(RebuildTest, ProgramsAreFoundAlongAPathOfSeveralElements) {
 }
 
 // The directory argument reaches Windows as composed, whatever separators and case it is given in.
-TEST_F(RebuildTest, TheOldArchiveDirectoryMayBeSpelledAnyWindowsWay) {
+TEST_F(UpdatePackageTest, TheOldArchiveDirectoryMayBeSpelledAnyWindowsWay) {
   std::string dir = old_dir().string();
   std::string slashes = dir;
   std::replace(slashes.begin(), slashes.end(), '\\', '/');
@@ -49,7 +51,7 @@ TEST_F(RebuildTest, TheOldArchiveDirectoryMayBeSpelledAnyWindowsWay) {
     fs::create_directories(start());
     install_tool(start(), "MENDO.EXE");
     fs::remove(log());
-    write_edition(standard_edition());
+    write_package(standard_package());
 
     auto result = run({"lzh", "zip", spelling});
 

@@ -1,28 +1,22 @@
 // A stand-in for an external program in end-to-end tests of the Windows build: logs how it was
 // run, then carries out the script of actions that the test put in its environment (see
 // support/fake_programs.h). Where the POSIX fake names the target of its standard output, this one
-// writes what run_record_windows.h tells; "signal N" ends it with the exception status that stands
+// writes what run_record_windows.cc tells; "signal N" ends it with the exception status that stands
 // for signal N.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "support/fake_log_format.h"
 #include "support/fake_script.h"
-#include "windows/support/run_record_windows.h"
+#include "support/run_record.h"
 
 namespace {
-
-using testsupport::escape_log_value;
 
 std::vector<std::string> arguments;
 
@@ -35,18 +29,6 @@ DWORD exception_status_for(int signal_number) {
   return signal_number == 2 ? 0xC000013A : 0xC0000005;
 }
 
-void append_record(const char* log, const std::string& name) {
-  std::ofstream stream(log, std::ios::app);
-  stream << "run=" << escape_log_value(name) << "\n";
-  stream << "program=" << escape_log_value(testsupport::program_path()) << "\n";
-  for (const std::string& arg : arguments) stream << "arg=" << escape_log_value(arg) << "\n";
-  std::error_code error;
-  stream << "cwd=" << escape_log_value(std::filesystem::current_path(error).string()) << "\n";
-  stream << "stdout=" << escape_log_value(testsupport::stdout_target()) << "\n";
-  stream << "terminal=" << (testsupport::has_console() ? "yes" : "no") << "\n";
-  stream << "end\n";
-}
-
 void end_by_signal(int number) { ExitProcess(exception_status_for(number)); }
 
 }  // namespace
@@ -57,7 +39,7 @@ int main(int argc, char* argv[]) {
   _setmode(_fileno(stderr), _O_BINARY);
   arguments.assign(argv, argv + argc);
   std::string name = installed_name();
-  if (const char* log = std::getenv("FAKE_PROGRAM_LOG")) append_record(log, name);
+  if (const char* log = std::getenv("FAKE_PROGRAM_LOG")) testsupport::append_run_record(log, name, arguments);
   testsupport::run_fake_script(testsupport::fake_script_for(name), arguments, end_by_signal);
   std::cout.flush();
   return 0;

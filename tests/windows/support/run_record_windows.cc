@@ -1,23 +1,20 @@
 // What the fake programs of the Windows tests record about the run they are in.
-#pragma once
+#include "support/run_record.h"
 
 #include <windows.h>
 #include <winternl.h>
 
-#include <string>
+#include <filesystem>
+#include <fstream>
+
+#include "support/fake_log_format.h"
 
 namespace testsupport {
 
-// The full path of the program file that runs.
-inline std::string program_path() {
-  char path[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length == sizeof path) return "?";
-  return path;
-}
+namespace {
 
 // The kernel's name of what a handle leads to; empty when it has none (a console).
-inline std::string object_name(HANDLE handle) {
+std::string object_name(HANDLE handle) {
   using QueryObject = NTSTATUS(NTAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
   auto query = reinterpret_cast<QueryObject>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
@@ -34,7 +31,7 @@ inline std::string object_name(HANDLE handle) {
 }
 
 // Windows names the null device "\Device\Null"; wine names it after the host's /dev/null.
-inline bool is_null_device(HANDLE handle) {
+bool is_null_device(HANDLE handle) {
   std::string name = object_name(handle);
   auto ends_with = [&](const std::string& tail) {
     return name.size() >= tail.size() &&
@@ -44,7 +41,7 @@ inline bool is_null_device(HANDLE handle) {
 }
 
 // Where standard output goes: "NUL", "CON", the full path of a disk file, "pipe" or "none".
-inline std::string stdout_target() {
+std::string stdout_target() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return "none";
   char path[MAX_PATH];
@@ -65,13 +62,34 @@ inline std::string stdout_target() {
 }
 
 // Whether the program has a console to write to: the counterpart of a controlling terminal.
-inline bool has_console() {
+bool has_console() {
   HANDLE console =
       CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
   if (console == INVALID_HANDLE_VALUE) return false;
   CloseHandle(console);
   return true;
+}
+
+}  // namespace
+
+std::string program_path() {
+  char path[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length == sizeof path) return "?";
+  return path;
+}
+
+void append_run_record(const char* log, const std::string& name, const std::vector<std::string>& argv) {
+  std::ofstream stream(log, std::ios::app);
+  stream << "run=" << escape_log_value(name) << "\n";
+  stream << "program=" << escape_log_value(program_path()) << "\n";
+  for (const std::string& arg : argv) stream << "arg=" << escape_log_value(arg) << "\n";
+  std::error_code error;
+  stream << "cwd=" << escape_log_value(std::filesystem::current_path(error).string()) << "\n";
+  stream << "stdout=" << escape_log_value(stdout_target()) << "\n";
+  stream << "terminal=" << (has_console() ? "yes" : "no") << "\n";
+  stream << "end\n";
 }
 
 }  // namespace testsupport

@@ -1,32 +1,17 @@
-// crc16_update takes eight bytes per step; these tests hold it to the plain definition, one byte and
-// one bit at a time, on random data of every length around the step, at every alignment, from
+// crc16_update takes eight bytes per step; these tests hold it to the plain definition, one bit at
+// a time, on random data of every length around the step, at every alignment, from
 // several start values, and when the same bytes arrive in pieces of any size.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 #include "index/crc16.h"
+#include "support/reference_digest.h"
 
 namespace {
-
-uint16_t reference_bytewise(uint16_t crc, const unsigned char* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    crc = static_cast<uint16_t>((crc << 8) ^ crc16_table[(crc >> 8) ^ bytes[i]]);
-  return crc;
-}
-
-// Independent of the table: the register shifted one bit at a time.
-uint16_t reference_bitwise(uint16_t crc, const unsigned char* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    crc = static_cast<uint16_t>(crc ^ (bytes[i] << 8));
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
-  return crc;
-}
 
 std::vector<unsigned char> random_bytes(size_t count, uint32_t seed) {
   std::mt19937 generator(seed);
@@ -38,13 +23,13 @@ std::vector<unsigned char> random_bytes(size_t count, uint32_t seed) {
 const uint16_t START_VALUES[] = {0x0000, 0xFFFF, 0x1D0F, 0x8000, 0x0001};
 constexpr size_t MAX_ALIGNMENT = 8;
 
-TEST(CrcSlicing, EqualsByteWiseForEveryLengthAlignmentAndStart) {
+TEST(CrcSlicing, EqualsBitWiseForEveryLengthAlignmentAndStart) {
   const std::vector<unsigned char> data = random_bytes(600 + MAX_ALIGNMENT, 1);
   for (uint16_t start : START_VALUES)
     for (size_t offset = 0; offset < MAX_ALIGNMENT; ++offset)
       for (size_t length = 0; length <= 600; ++length) {
         const unsigned char* p = data.data() + offset;
-        ASSERT_EQ(crc16_update(start, p, length), reference_bytewise(start, p, length))
+        ASSERT_EQ(crc16_update(start, p, length), reference::crc_bitwise(start, p, length))
             << "start " << start << " offset " << offset << " length " << length;
       }
 }
@@ -56,7 +41,7 @@ TEST(CrcSlicing, EqualsBitWiseOnLongRandomBuffers) {
     for (size_t offset = 0; offset < MAX_ALIGNMENT; offset += 3) {
       uint16_t start = static_cast<uint16_t>(generator());
       const unsigned char* p = data.data() + offset;
-      EXPECT_EQ(crc16_update(start, p, length), reference_bitwise(start, p, length))
+      EXPECT_EQ(crc16_update(start, p, length), reference::crc_bitwise(start, p, length))
           << "length " << length << " offset " << offset;
     }
   }
@@ -66,7 +51,7 @@ TEST(CrcSlicing, EqualsBitWiseOnLongRandomBuffers) {
 // leave the register exactly where the whole buffer would.
 TEST(CrcSlicing, PiecesOfAnySizeGiveTheWholeBufferResult) {
   const std::vector<unsigned char> data = random_bytes(5000, 3);
-  const uint16_t whole = reference_bytewise(0xFFFF, data.data(), data.size());
+  const uint16_t whole = reference::crc_bitwise(0xFFFF, data.data(), data.size());
   for (size_t piece : {1u, 3u, 7u, 8u, 9u, 15u, 16u, 17u, 1023u, 4096u}) {
     uint16_t crc = 0xFFFF;
     for (size_t at = 0; at < data.size(); at += piece) {
@@ -86,7 +71,7 @@ TEST(CrcSlicing, EveryByteValueInEveryStepPosition) {
       step[position] = static_cast<unsigned char>(value);
       step[position + 8] = static_cast<unsigned char>(value ^ 0x5A);
       for (uint16_t start : {uint16_t{0}, uint16_t{0xFFFF}})
-        ASSERT_EQ(crc16_update(start, step, sizeof step), reference_bitwise(start, step, sizeof step))
+        ASSERT_EQ(crc16_update(start, step, sizeof step), reference::crc_bitwise(start, step, sizeof step))
             << "position " << position << " value " << value;
     }
 }
