@@ -1,7 +1,11 @@
-// Test-only control of the layer's system calls: make one call of an operation fail.
+// Test-only control of the layer: make one system call fail, learn whether it did, and take over
+// the very end of the process.
 //
-// Operations are named as the calls: "open", "read", "write", "close", "rename", "unlink",
-// "mkdir", "rmdir" and "spawn" (the start of a child).
+// The system calls are those of the POSIX layer (posix/system_calls-posix.h), named as the calls:
+// "open", "read", "write", "close", "lseek", "fstat", "fcntl", "dup2", "stat", "lstat",
+// "fstatat", "access", "chdir", "mkdir", "rmdir", "link", "rename", "unlink", "opendir",
+// "readdir", "closedir", "spawn" (the start of a child) and "waitpid". The exit hook exists on
+// every host.
 #pragma once
 
 namespace platform::testing {
@@ -11,7 +15,15 @@ namespace platform::testing {
 // or an nth below 1.
 bool fail_call(const char* op, int nth, int error);
 
+// True once the failure planned by the last fail_call has happened.
+bool planned_failure_happened();
+
 // Forgets every planned failure.
 void reset();
+
+// Called by exit_process with the status, after the exit handlers and the close of every stream,
+// in place of the end of the process: the process ends when the hook returns, and a hook that
+// does not return (that throws, say) keeps it alive. Null restores the plain end.
+void set_exit_hook(void (*hook)(int status));
 
 }  // namespace platform::testing

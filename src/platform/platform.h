@@ -117,7 +117,8 @@ bool stdout_on_null();
 
 // ---- Process end ---------------------------------------------------------------------------
 
-// Registers a handler to run at exit, last registered first; non-zero when no room is left.
+// Registers a handler to run at exit, last registered first; non-zero when the 32 places are
+// taken. A process that ends otherwise than through exit_process (main returns) runs them too.
 int register_exit_handler(void (*handler)());
 
 // Runs the exit handlers, flushes and closes all streams, and ends the process; the parent sees

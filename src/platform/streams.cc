@@ -1,24 +1,22 @@
-// Streams over file descriptors, with DOS text mode done here: POSIX has none. Every stream lives
-// in a fixed registry, so that all of them can be closed at once and none leaks into a child.
-#include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// Streams over host file handles, with DOS text mode done here for every host: files are opened
+// untranslated underneath. Every stream lives in a fixed registry, so that all of them can be
+// closed at once.
+#include <cstring>
 
-#include "platform/host_path.h"
+#include "platform/file_handle.h"
 #include "platform/platform.h"
-#include "platform/system_calls.h"
 
 namespace platform {
+
+using host::FileHandle;
+using host::no_file;
 
 constexpr size_t stream_buffer_size = 4096;
 constexpr unsigned char end_of_text = 0x1A;
 
 struct Stream {
   bool in_use;
-  int fd;  // -1 after a failed reopen
+  FileHandle file;  // no_file after a failed reopen
   bool writing;
   bool text;
   bool at_end;
@@ -48,7 +46,7 @@ constexpr ModeName mode_names[] = {
 
 bool parse_mode(const char* text, Mode& mode) {
   for (const ModeName& name : mode_names) {
-    if (strcmp(text, name.text) == 0) {
+    if (std::strcmp(text, name.text) == 0) {
       mode = name.mode;
       return true;
     }
@@ -56,38 +54,8 @@ bool parse_mode(const char* text, Mode& mode) {
   return false;
 }
 
-// A descriptor at 0, 1 or 2 would stand in for a standard stream (when the program was started
-// without one), so a file opened there is moved above them.
-int above_standard_streams(int fd) {
-  if (fd > 2) return fd;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  int error = errno;
-  sys::close(fd);
-  errno = error;
-  return moved;
-}
-
-// Opens a file for a stream: close-on-exec, never a directory.
-int open_file(const char* path, const Mode& mode) {
-  HostPath host;
-  if (!to_host_path(path, host)) return -1;
-  // A file is never written through a symbolic link: the link could lead the write out of the
-  // directory the name is in (a link that came with an unpacked update package, say).
-  int flags = O_CLOEXEC | O_NOCTTY |
-              (mode.writing ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW : O_RDONLY);
-  int fd = sys::open(host.text, flags, 0666);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    sys::close(fd);
-    errno = EISDIR;
-    return -1;
-  }
-  return above_standard_streams(fd);
-}
-
-void start_stream(Stream& stream, int fd, const Mode& mode) {
-  stream.fd = fd;
+void start_stream(Stream& stream, FileHandle file, const Mode& mode) {
+  stream.file = file;
   stream.writing = mode.writing;
   stream.text = mode.text;
   stream.at_end = false;
@@ -105,20 +73,9 @@ Stream* free_slot() {
 
 // ---- writing ----
 
-bool write_all(int fd, const unsigned char* data, size_t count) {
-  while (count > 0) {
-    ssize_t written = sys::write(fd, data, count);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    count -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 bool flush_buffer(Stream& stream) {
   if (!stream.writing || stream.count == 0) return true;
-  bool written = stream.fd >= 0 && write_all(stream.fd, stream.buffer, stream.count);
+  bool written = stream.file != no_file && host::write_file(stream.file, stream.buffer, stream.count);
   stream.count = 0;
   if (!written) stream.error = true;
   return written;
@@ -132,19 +89,25 @@ bool put_byte(Stream& stream, unsigned char byte) {
 
 // ---- reading ----
 
+bool readable(const Stream& stream) { return stream.file != no_file && !stream.writing; }
+
+// Notes why a read of the host file delivered nothing: an error or the end of the file.
+void note_empty_read(Stream& stream, ptrdiff_t got) {
+  if (got < 0) stream.error = true;
+  if (got == 0) stream.at_end = true;
+}
+
 // Refills an empty buffer; false at the end of the file or on an error (indicator set).
 bool fill_buffer(Stream& stream) {
-  if (stream.fd < 0 || stream.writing) {
+  if (!readable(stream)) {
     stream.error = true;
     return false;
   }
-  ssize_t got;
-  do {
-    got = sys::read(stream.fd, stream.buffer, stream_buffer_size);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) stream.error = true;
-  if (got == 0) stream.at_end = true;
-  if (got <= 0) return false;
+  ptrdiff_t got = host::read_file(stream.file, stream.buffer, stream_buffer_size);
+  if (got <= 0) {
+    note_empty_read(stream, got);
+    return false;
+  }
   stream.start = 0;
   stream.count = static_cast<size_t>(got);
   return true;
@@ -172,12 +135,12 @@ size_t read_raw(Stream& stream, unsigned char* out, size_t count) {
   size_t done = 0;
   while (done < count) {
     if (stream.start == stream.count) {
-      if (count - done >= stream_buffer_size && stream.fd >= 0 && !stream.writing) {
-        ssize_t got = sys::read(stream.fd, out + done, count - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) stream.error = true;
-        if (got == 0) stream.at_end = true;
-        if (got <= 0) break;
+      if (count - done >= stream_buffer_size && readable(stream)) {
+        ptrdiff_t got = host::read_file(stream.file, out + done, count - done);
+        if (got <= 0) {
+          note_empty_read(stream, got);
+          break;
+        }
         done += static_cast<size_t>(got);
         continue;
       }
@@ -185,7 +148,7 @@ size_t read_raw(Stream& stream, unsigned char* out, size_t count) {
     }
     size_t take = stream.count - stream.start;
     if (take > count - done) take = count - done;
-    memcpy(out + done, stream.buffer + stream.start, take);
+    std::memcpy(out + done, stream.buffer + stream.start, take);
     stream.start += take;
     done += take;
   }
@@ -196,19 +159,11 @@ size_t read_raw(Stream& stream, unsigned char* out, size_t count) {
 // the close still learns that the file is incomplete.
 bool release(Stream& stream) {
   bool flushed = flush_buffer(stream) && !(stream.writing && stream.error);
-  bool closed = stream.fd < 0 || sys::close(stream.fd) == 0;
+  bool closed = stream.file == no_file || host::close_file(stream.file);
   stream.in_use = false;
-  stream.fd = -1;
+  stream.file = no_file;
   return flushed && closed;
 }
-
-// Streams still open when the process ends are flushed and closed after every exit handler,
-// since this is registered before any of them.
-void close_streams_at_exit() { close_all_streams(); }
-
-struct ExitRegistration {
-  ExitRegistration() { atexit(close_streams_at_exit); }
-} exit_registration;
 
 }  // namespace
 
@@ -217,22 +172,22 @@ Stream* open_stream(const char* path, const char* mode_text) {
   if (!parse_mode(mode_text, mode)) return nullptr;
   Stream* stream = free_slot();
   if (stream == nullptr) return nullptr;
-  int fd = open_file(path, mode);
-  if (fd < 0) return nullptr;
+  FileHandle file = host::open_file(path, mode.writing);
+  if (file == no_file) return nullptr;
   stream->in_use = true;
-  start_stream(*stream, fd, mode);
+  start_stream(*stream, file, mode);
   return stream;
 }
 
 bool reopen_stream(Stream* stream, const char* path, const char* mode_text) {
   flush_buffer(*stream);
-  if (stream->fd >= 0) sys::close(stream->fd);
+  if (stream->file != no_file) host::close_file(stream->file);
   Mode mode;
   bool known = parse_mode(mode_text, mode);
   if (!known) mode = {stream->writing, stream->text};
-  int fd = known ? open_file(path, mode) : -1;
-  start_stream(*stream, fd, mode);
-  return fd >= 0;
+  FileHandle file = known ? host::open_file(path, mode.writing) : no_file;
+  start_stream(*stream, file, mode);
+  return file != no_file;
 }
 
 size_t read_line(Stream* stream, char* buffer, size_t capacity) {
@@ -270,8 +225,8 @@ void clear_indicators(Stream* stream) {
 }
 
 bool seek_to(Stream* stream, long offset) {
-  if (!flush_buffer(*stream) || stream->fd < 0) return false;
-  if (lseek(stream->fd, offset, SEEK_SET) < 0) return false;
+  if (!flush_buffer(*stream) || stream->file == no_file) return false;
+  if (!host::seek_file(stream->file, offset)) return false;
   stream->start = 0;
   stream->count = 0;
   stream->at_end = false;
@@ -279,13 +234,12 @@ bool seek_to(Stream* stream, long offset) {
 }
 
 long long file_length(Stream* stream) {
-  struct stat info;
-  if (stream->fd < 0 || fstat(stream->fd, &info) != 0) return -1;
-  return static_cast<long long>(info.st_size);
+  if (stream->file == no_file) return -1;
+  return host::file_length(stream->file);
 }
 
 bool write_text(Stream* stream, const char* text) {
-  if (!stream->writing || stream->fd < 0) {
+  if (!stream->writing || stream->file == no_file) {
     stream->error = true;
     return false;
   }
@@ -293,6 +247,7 @@ bool write_text(Stream* stream, const char* text) {
     if (stream->text && *c == '\n' && !put_byte(*stream, '\r')) return false;
     if (!put_byte(*stream, static_cast<unsigned char>(*c))) return false;
   }
+  // A stream whose earlier write failed has lost part of the file: this text cannot complete it.
   return !stream->error;
 }
 

@@ -53,5 +53,7 @@ void apply_deltas() {
   }
   platform::reopen_stdout("CON");
   enable_child_swapping();
-  platform::change_directory("..");
+  // Every later name is relative to the starting directory: a run that cannot get back there
+  // must stop, and its working directory stays, out of the exit handlers' reach.
+  if (!platform::change_directory("..")) fatal_error("Unable to return to the starting directory");
 }

@@ -58,7 +58,8 @@ void extract_old_archive() {
   if (!file_exists(old_archive_path.c_str())) {
     fatal_error_with("Can't locate %s", old_archive_path.c_str());
   }
-  // Just created, so the change cannot fail for want of the directory.
-  platform::change_directory(WORK_DIR);
+  // Just created, so the change can hardly fail; if it does all the same, the unpack program must
+  // not run in the starting directory.
+  if (!platform::change_directory(WORK_DIR)) fatal_error("Unable to create working directory");
   run_unpack_program();
 }

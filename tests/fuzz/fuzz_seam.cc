@@ -1,7 +1,6 @@
-// The seam between the fuzz targets and the code under test. The platform's process end is
-// replaced at link time: these definitions come before the platform library on the link line, so
-// its own file of them is never taken from the archive. A "fatal" end then throws back into the
-// target, which can look at what the run left and go on with the next input.
+// The seam between the fuzz targets and the code under test. The platform's exit hook takes over
+// the end of the process: a "fatal" end throws back into the target, which can look at what the
+// run left and go on with the next input.
 #include "fuzz_seam.h"
 
 #include <fcntl.h>
@@ -12,22 +11,19 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/platform.h"
-
-namespace platform {
-
-int register_exit_handler(void (*)()) { return 0; }  // the targets never reach a handler's stage
-
-[[noreturn]] void exit_process(int status) {
-  flush_out();
-  throw fuzzing::RunEnded{status};
-}
-
-const char* get_env(const char* name) { return std::getenv(name); }
-
-}  // namespace platform
+#include "platform/fault_injection.h"
 
 namespace fuzzing {
+namespace {
+
+[[noreturn]] void end_run(int status) { throw RunEnded{status}; }
+
+// Set before the fuzzer runs its first input.
+struct ExitHookSetting {
+  ExitHookSetting() { platform::testing::set_exit_hook(end_run); }
+} exit_hook_setting;
+
+}  // namespace
 
 DigestSettings current_settings = {0, {0, 1, 2, 3, 4, 5, 6, 7}, "", "", ""};
 

@@ -10,7 +10,8 @@
 
 namespace fuzzing {
 
-// Thrown by platform::exit_process in the fuzz programs: the run "ended" with this status.
+// Thrown from platform::exit_process in the fuzz programs (through its exit hook): the run
+// "ended" with this status.
 struct RunEnded {
   int status;
 };

@@ -72,6 +72,12 @@ void expect_clean_failure(const FaultRun& run, const std::string& label) {
     EXPECT_TRUE(name == "beta.txt" || name == "eps.txt") << label << " changed " << name;
 }
 
+// The one failure after which the run cannot clean up: it could not get back from the working
+// directory.
+bool lost_the_way_back(const std::vector<std::string>& errors) {
+  return errors == std::vector<std::string>{"Error: Unable to return to the starting directory"};
+}
+
 void expect_members_kept(const fs::path& start, const std::string& label) {
   for (const char* member : {"beta.txt", "eps.txt"}) EXPECT_TRUE(fs::exists(start / member)) << label << member;
 }
@@ -86,7 +92,8 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
   ASSERT_EQ(std::set<std::string>(complete_changes.begin(), complete_changes.end()), COMPLETE_RUN_CHANGES);
 
   std::ostringstream table;
-  const char* const ops[] = {"open", "read", "write", "close", "rename", "unlink", "mkdir", "rmdir", "spawn"};
+  const char* const ops[] = {"open",  "read",  "write", "close", "rename",
+                            "unlink", "mkdir", "rmdir", "spawn", "chdir"};
   for (const char* op : ops) {
     for (int nth = 1;; ++nth) {
       ASSERT_LT(nth, 200) << op << " never stops being reached";
@@ -102,7 +109,15 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
       expect_members_kept(start(), label);
       bool leftover_work = fs::exists(work_dir());
       bool leftover_list = fs::exists(start() / "codlgen.rsp");
-      if (run.result.exit_code == 255) {
+      if (run.result.exit_code == 255 && lost_the_way_back(errors)) {
+        // The exit handlers name their targets from the starting directory, so the working
+        // directory stays; nothing else may have changed.
+        EXPECT_EQ(std::string(op), "chdir") << label;
+        for (const std::string& name : run.changed_in_start)
+          EXPECT_TRUE(name == "beta.txt" || name == "eps.txt" || name.rfind("$odl$.wrk", 0) == 0)
+              << label << " changed " << name;
+        EXPECT_FALSE(leftover_list) << label;
+      } else if (run.result.exit_code == 255) {
         expect_clean_failure(run, label);
         EXPECT_FALSE(leftover_work) << label << testsupport::describe(run.result);
         EXPECT_FALSE(leftover_list) << label;
@@ -130,6 +145,31 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
     }
   }
   if (const char* report = std::getenv("HARDENING_REPORT")) std::ofstream(report) << table.str();
+}
+
+// A change of directory that fails ends the run at once: the unpack program never runs in the
+// starting directory, and the run never goes on in the working directory as if it were the
+// starting one.
+TEST_F(FaultInjection, AFailedChangeOfDirectoryEndsTheRunWhereItHappens) {
+  struct Case {
+    int nth;
+    const char* error;
+    bool work_dir_stays;
+  } cases[] = {
+      {1, "Error: Unable to create working directory", false},      // into the working directory
+      {2, "Error: Unable to return to the starting directory", true},  // back after the deltas
+  };
+  for (const Case& c : cases) {
+    FaultRun run = run_with_fault("chdir", c.nth, EACCES);
+    std::string label = "chdir:" + std::to_string(c.nth) + " ";
+    ASSERT_TRUE(run.reached) << label << testsupport::describe(run.result);
+    EXPECT_EQ(run.result.exit_code, 255) << label;
+    EXPECT_EQ(error_lines(run.result), std::vector<std::string>{c.error}) << label;
+    EXPECT_EQ(fs::exists(work_dir()), c.work_dir_stays) << label;
+    EXPECT_FALSE(fs::exists(start() / "CODL2.ZIP")) << label;
+    for (const char* member : {"alpha.txt", "omega.txt"})
+      EXPECT_FALSE(fs::exists(start() / member)) << label << "an old member was unpacked here";
+  }
 }
 
 // A write error of the response file ends the run with its own message, and the damaged file is

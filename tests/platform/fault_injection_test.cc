@@ -2,11 +2,13 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "forked.h"
 #include "in_temp_dir.h"
 #include "platform/platform.h"
 #include "support/files.h"
@@ -81,6 +83,141 @@ TEST_F(FaultInjection, OnlyTheNthCallOfTheOperationFails) {
     EXPECT_TRUE(c.use()) << c.op << ": third call";
     platform::testing::reset();
   }
+}
+
+// Each call of the layer fails where it is made: the use of the layer that makes the planned
+// call reports the failure. nth picks the call that matters where a use makes several (a name is
+// resolved with an lstat of its own before the lstat that the use asks for).
+TEST_F(FaultInjection, EverySystemCallOfTheLayerCanFail) {
+  fs::create_directory("sub");
+  write_file("prog", "");
+  fs::permissions("prog", fs::perms::owner_all);
+  auto emptied = [](const char* name) {
+    write_file(std::string("w/") + name, "");
+    platform::delete_matching_files("w", "*.*");
+    bool gone = !fs::exists(std::string("w/") + name);
+    fs::remove_all("w");
+    return gone;
+  };
+  auto seek_once = [] {
+    platform::Stream* stream = platform::open_stream("file.txt", "rb");
+    bool sought = stream != nullptr && platform::seek_to(stream, 2);
+    if (stream != nullptr) platform::close_stream(stream);
+    return sought;
+  };
+  // With descriptor 0 closed, a file opened there is moved above the standard descriptors.
+  auto open_on_closed_stdin = [] {
+    int saved = dup(0);
+    close(0);
+    bool opened = open_once();
+    dup2(saved, 0);
+    close(saved);
+    return opened;
+  };
+  auto chdir_once = [] {
+    bool changed = platform::change_directory("SUB");
+    bool inside = fs::current_path().filename() == "sub";
+    if (inside) fs::current_path("..");
+    return changed && inside;
+  };
+  auto wait_once = [] {
+    const char* argv[] = {"probe", "exit", "0", nullptr};
+    return platform::run_program(PLATFORM_PROBE, argv).kind == platform::ChildOutcome::exited;
+  };
+  struct Case {
+    const char* op;
+    int nth;
+    std::function<bool()> use;
+  } cases[] = {
+      {"lstat", 2, [] { return platform::entry_exists("file.txt"); }},
+      {"stat", 1, [] { return platform::is_program_file("prog"); }},
+      {"access", 1, [] { return platform::is_program_file("prog"); }},
+      {"fstat", 1, open_once},
+      {"lseek", 1, seek_once},
+      {"fcntl", 1, open_on_closed_stdin},
+      {"chdir", 1, chdir_once},
+      {"opendir", 1, [&] { return emptied("a"); }},
+      {"readdir", 1, [&] { return emptied("a"); }},
+      {"fstatat", 1, [&] { return emptied("a"); }},
+      {"waitpid", 1, wait_once},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.use()) << c.op << ": without a planned failure";
+    ASSERT_TRUE(platform::testing::fail_call(c.op, c.nth, EIO)) << c.op;
+    EXPECT_FALSE(c.use()) << c.op << ": planned failure";
+    EXPECT_TRUE(platform::testing::planned_failure_happened()) << c.op;
+    EXPECT_TRUE(c.use()) << c.op << ": after it";
+    platform::testing::reset();
+  }
+}
+
+// Standard output moves to a device with dup2; when that fails, it stays where it was.
+TEST_F(FaultInjection, StandardOutputStaysWhenItCannotBeMoved) {
+  auto result = platformtest::run_forked([] {
+    platform::testing::fail_call("dup2", 1, EIO);
+    if (platform::reopen_stdout("NUL") || platform::stdout_on_null()) return 10;
+    return platform::testing::planned_failure_happened() ? 0 : 11;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
+}
+
+// Without RENAME_NOREPLACE the rename falls back to a hard link; a failing link renames nothing.
+TEST_F(FaultInjection, FailingLinkOfTheRenameFallbackLeavesBothNames) {
+  write_file("from", "new");
+  ASSERT_TRUE(platform::testing::fail_call("rename", 1, EINVAL));
+  ASSERT_TRUE(platform::testing::fail_call("link", 1, EIO));
+  EXPECT_FALSE(platform::rename_no_replace("from", "to"));
+  EXPECT_TRUE(platform::testing::planned_failure_happened());
+  EXPECT_TRUE(fs::exists("from"));
+  EXPECT_FALSE(fs::exists("to"));
+}
+
+TEST_F(FaultInjection, HappenedTellsWhetherThePlannedCallWasMade) {
+  ASSERT_TRUE(platform::testing::fail_call("open", 2, EIO));
+  EXPECT_TRUE(open_once());
+  EXPECT_FALSE(platform::testing::planned_failure_happened());
+  EXPECT_FALSE(open_once());
+  EXPECT_TRUE(platform::testing::planned_failure_happened());
+  EXPECT_TRUE(open_once());
+  EXPECT_TRUE(platform::testing::planned_failure_happened()) << "it stays told until the next plan";
+  ASSERT_TRUE(platform::testing::fail_call("open", 1, EIO));
+  EXPECT_FALSE(platform::testing::planned_failure_happened());
+  platform::testing::reset();
+  EXPECT_FALSE(platform::testing::planned_failure_happened());
+}
+
+// The exit hook comes after the exit handlers and the streams; the process ends when it returns,
+// and a hook that throws keeps the process going.
+TEST_F(FaultInjection, ExitHookRunsLastAndMayKeepTheProcess) {
+  static auto append = [](const char* text) {
+    if (FILE* file = std::fopen("order.txt", "a")) {
+      std::fputs(text, file);
+      std::fclose(file);
+    }
+  };
+  auto returning = platformtest::run_forked([] {
+    platform::register_exit_handler([] { append("handler "); });
+    platform::testing::set_exit_hook([](int status) { append(status == 7 ? "hook(7)" : "hook(?)"); });
+    platform::Stream* stream = platform::open_stream("stream.txt", "w");
+    if (stream == nullptr || !platform::write_text(stream, "buffered")) return 10;
+    platform::exit_process(7);
+  });
+  ASSERT_TRUE(returning.exited);
+  EXPECT_EQ(returning.code, 7);
+  EXPECT_EQ(testsupport::read_file("order.txt"), "handler hook(7)");
+  EXPECT_EQ(testsupport::read_file("stream.txt"), "buffered");
+
+  auto throwing = platformtest::run_forked([] {
+    platform::testing::set_exit_hook([](int status) { throw status; });
+    try {
+      platform::exit_process(3);
+    } catch (int status) {
+      return 40 + status;
+    }
+  });
+  ASSERT_TRUE(throwing.exited);
+  EXPECT_EQ(throwing.code, 43);
 }
 
 TEST_F(FaultInjection, FailureCarriesTheGivenError) {

@@ -87,16 +87,6 @@ TEST_F(Renaming, NoReplaceWithoutKernelSupport) {
   EXPECT_EQ(read_file("free"), "new");
 }
 
-TEST_F(Renaming, ReplaceOverwritesTheTarget) {
-  write_file("$$$.$$$", "rebuilt");
-  write_file("Member.txt", "delta");
-  ASSERT_TRUE(platform::rename_replace("$$$.$$$", "MEMBER.TXT"));
-  EXPECT_EQ(list_directory("."), std::vector<std::string>{"Member.txt"});
-  EXPECT_EQ(read_file("Member.txt"), "rebuilt");
-  EXPECT_FALSE(platform::rename_replace("missing", "Member.txt"));
-  EXPECT_EQ(read_file("Member.txt"), "rebuilt");
-}
-
 using DeleteMatching = InTempDir;
 
 TEST_F(DeleteMatching, AllPatternRemovesFilesAndLinksOnly) {
@@ -115,21 +105,6 @@ TEST_F(DeleteMatching, AllPatternRemovesFilesAndLinksOnly) {
   EXPECT_EQ(list_directory("work/sub"), std::vector<std::string>{"inner.txt"});
   EXPECT_EQ(read_file("outside/target"), "keep me");
   EXPECT_EQ(fs::current_path(), dir());
-}
-
-TEST_F(DeleteMatching, OtherPatternsMatchWithoutRegardToCase) {
-  for (const char* name : {"a.TXT", "b.txt", "c.txt.bak", "d.doc", "txt"})
-    write_file(fs::path("w") / name, "");
-  platform::delete_matching_files("w", "*.txt");
-  EXPECT_EQ(list_directory("w"), (std::vector<std::string>{"c.txt.bak", "d.doc", "txt"}));
-  platform::delete_matching_files("w", "?.*");
-  EXPECT_EQ(list_directory("w"), std::vector<std::string>{"txt"});
-}
-
-TEST_F(DeleteMatching, MissingDirectoryDoesNothing) {
-  write_file("a.txt", "");
-  platform::delete_matching_files("missing", "*.*");
-  EXPECT_EQ(list_directory("."), std::vector<std::string>{"a.txt"});
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 //   exit CODE           ends with the exit code CODE (a C number, all 32 bits)
 //   devices PROBE       writes to standard output before, while and after it is on "NUL", and
 //                       runs PROBE (this program) with "say" at each step
-//   exit-handlers FILE  registers two exit handlers, leaves FILE open for writing and ends
-//                       through exit_process(-1)
 #include <windows.h>
 
 #include <cstdio>
@@ -43,17 +41,6 @@ int devices(const char* probe) {
   return 0;
 }
 
-void first_handler() { platform::print_out("first registered\n"); }
-void second_handler() { platform::print_out("second registered\n"); }
-
-[[noreturn]] void exit_handlers(const char* file) {
-  platform::register_exit_handler(first_handler);
-  platform::register_exit_handler(second_handler);
-  platform::Stream* stream = platform::open_stream(file, "w");
-  if (stream) platform::write_text(stream, "left open\n");
-  platform::exit_process(-1);
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -67,7 +54,6 @@ int main(int argc, char* argv[]) {
     ExitProcess(static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)));
   }
   if (argc == 3 && std::strcmp(argv[1], "devices") == 0) return devices(argv[2]);
-  if (argc == 3 && std::strcmp(argv[1], "exit-handlers") == 0) exit_handlers(argv[2]);
   std::fprintf(stderr, "platform_probe: unknown use\n");
   return 99;
 }

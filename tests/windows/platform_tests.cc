@@ -1,10 +1,11 @@
-// The Win32 platform layer: text mode, files, renames, emptying a directory, devices, exit and
-// child programs, each in a fresh temporary directory that is current while the test runs.
+// What only the Win32 platform layer does: DOS paths handed to Windows as they are, hidden and
+// system files, devices and child programs, each in a fresh temporary directory that is current
+// while the test runs. The contract tests of tests/platform/contract, built here too, hold what
+// every host's layer does.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -27,133 +28,8 @@ class PlatformTest : public TempDirTest {
     SetCurrentDirectoryA(previous_dir);
   }
 
-  std::string read_all_lines(platform::Stream* stream) {
-    std::string lines;
-    char line[80];
-    while (!platform::at_end(stream) && !platform::has_error(stream)) {
-      size_t stored = platform::read_line(stream, line, sizeof line);
-      if (stored > 0) lines += "<" + std::string(line, stored) + ">";
-    }
-    return lines;
-  }
-
   char previous_dir[MAX_PATH];
 };
-
-TEST_F(PlatformTest, TextModeReadDropsCarriageReturnsAndEndsAtControlZ) {
-  write_file("index.txt", std::string("one\r\ntw\ro\r\nlast") + '\x1A' + "after\n");
-  platform::Stream* stream = platform::open_stream("index.txt", "r");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_EQ(read_all_lines(stream), "<one\n><two\n><last>");
-  EXPECT_TRUE(platform::at_end(stream));
-  EXPECT_FALSE(platform::has_error(stream));
-  // The 0x1A stays the end for every later read.
-  char line[80];
-  platform::clear_indicators(stream);
-  EXPECT_EQ(platform::read_line(stream, line, sizeof line), 0u);
-  EXPECT_TRUE(platform::at_end(stream));
-}
-
-TEST_F(PlatformTest, TextModeBlockReadIsTranslatedToo) {
-  write_file("data.txt", std::string("a\r\nb\r\r") + '\x1A' + "c");
-  platform::Stream* stream = platform::open_stream("data.txt", "r");
-  ASSERT_NE(stream, nullptr);
-  char buffer[16] = {};
-  EXPECT_EQ(platform::read_bytes(stream, buffer, sizeof buffer), 3u);
-  EXPECT_EQ(std::string(buffer, 3), "a\nb");
-  EXPECT_TRUE(platform::at_end(stream));
-  EXPECT_FALSE(platform::write_text(stream, "x")) << "a stream opened for reading takes no text";
-  EXPECT_TRUE(platform::has_error(stream));
-}
-
-TEST_F(PlatformTest, ReadThatStopsAfterALineFeedOrAFullBufferLeavesTheEndUnmarked) {
-  write_file("lines.txt", "abcdef\n");
-  platform::Stream* stream = platform::open_stream("lines.txt", "r");
-  ASSERT_NE(stream, nullptr);
-  char piece[4];
-  EXPECT_EQ(platform::read_line(stream, piece, sizeof piece), 3u);
-  EXPECT_STREQ(piece, "abc");
-  EXPECT_EQ(platform::read_line(stream, piece, sizeof piece), 3u);
-  EXPECT_EQ(platform::read_line(stream, piece, sizeof piece), 1u);
-  EXPECT_STREQ(piece, "\n");
-  EXPECT_FALSE(platform::at_end(stream));
-  std::memcpy(piece, "xyz", 4);
-  EXPECT_EQ(platform::read_line(stream, piece, sizeof piece), 0u);
-  EXPECT_STREQ(piece, "xyz") << "a read that meets the end stores nothing";
-  EXPECT_TRUE(platform::at_end(stream));
-}
-
-TEST_F(PlatformTest, WritesTranslateLineFeedsOnlyInTextMode) {
-  struct Case {
-    const char* mode;
-    const char* expected;
-  } cases[] = {{"w", "a\r\nb\r\n\r\nc"}, {"wb", "a\nb\n\nc"}};
-  for (const Case& c : cases) {
-    platform::Stream* stream = platform::open_stream("out.txt", c.mode);
-    ASSERT_NE(stream, nullptr) << c.mode;
-    EXPECT_TRUE(platform::write_text(stream, "a\nb\n"));
-    EXPECT_TRUE(platform::write_text(stream, "\nc"));
-    EXPECT_TRUE(platform::close_stream(stream));
-    EXPECT_EQ(read_file(temp_dir / "out.txt"), c.expected) << c.mode;
-  }
-}
-
-TEST_F(PlatformTest, LargeTextWriteKeepsEveryByte) {
-  std::string text;
-  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
-  platform::Stream* stream = platform::open_stream("big.txt", "w");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_TRUE(platform::write_text(stream, text.c_str()));
-  EXPECT_TRUE(platform::close_stream(stream));
-  std::string expected;
-  for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  EXPECT_EQ(read_file(temp_dir / "big.txt"), expected);
-}
-
-TEST_F(PlatformTest, ReopenUntranslatedFromTheStartReadsTheBytesAsStored) {
-  const std::string content(
-      "ab\r\ncd\x1A"
-      "ef",
-      9);
-  write_file("index.txt", content);
-  platform::Stream* stream = platform::open_stream("index.txt", "r");
-  ASSERT_NE(stream, nullptr);
-  read_all_lines(stream);
-  ASSERT_TRUE(platform::reopen_stream(stream, "index.txt", "rb"));
-  ASSERT_TRUE(platform::seek_to(stream, 0));
-  platform::clear_indicators(stream);
-  char buffer[32] = {};
-  EXPECT_EQ(platform::read_bytes(stream, buffer, 2), 2u);
-  EXPECT_EQ(platform::file_length(stream), 9) << "the length leaves the position alone";
-  EXPECT_EQ(platform::read_bytes(stream, buffer + 2, sizeof buffer - 2), 7u);
-  EXPECT_EQ(std::string(buffer, 9), content);
-  EXPECT_TRUE(platform::at_end(stream));
-}
-
-TEST_F(PlatformTest, FailedReopenKeepsTheStreamButEveryReadFails) {
-  write_file("index.txt", "line\n");
-  platform::Stream* stream = platform::open_stream("index.txt", "r");
-  ASSERT_NE(stream, nullptr);
-  EXPECT_FALSE(platform::reopen_stream(stream, "missing.txt", "rb"));
-  char buffer[8];
-  EXPECT_EQ(platform::read_bytes(stream, buffer, sizeof buffer), 0u);
-  EXPECT_TRUE(platform::has_error(stream));
-  EXPECT_EQ(platform::file_length(stream), -1);
-  EXPECT_EQ(platform::close_all_streams(), 1) << "it stays registered";
-}
-
-TEST_F(PlatformTest, OpenRefusesDirectoriesMissingFilesAndUnknownModes) {
-  CreateDirectoryA("sub", nullptr);
-  write_file("file.txt", "x");
-  struct Case {
-    const char* path;
-    const char* mode;
-  } cases[] = {{"sub", "r"},         {"sub", "rb"},     {"sub", "w"},
-               {"missing.txt", "r"}, {"file.txt", "a"}, {"file.txt", "r+"}};
-  for (const Case& c : cases) {
-    EXPECT_EQ(platform::open_stream(c.path, c.mode), nullptr) << c.path << " " << c.mode;
-  }
-}
 
 TEST_F(PlatformTest, CloseAllClosesOnlyTheLayersOwnStreams) {
   write_file("a.txt", "a");
@@ -325,7 +201,7 @@ TEST_F(PlatformTest, ChildRunsInTheCurrentDirectoryWithTheEnvironment) {
   EXPECT_EQ(platform::get_env("CODLGEN_SURELY_UNSET_VARIABLE"), nullptr);
 }
 
-// ---- standard output, devices and exit, in a process of their own ------------------------
+// ---- standard output and devices, in a process of their own ------------------------
 
 TEST_F(PlatformTest, NulDiscardsParentAndChildOutputAndConGivesBackTheStartingOutput) {
   RunResult result = run_program(probe, {"devices", probe});
@@ -335,27 +211,11 @@ TEST_F(PlatformTest, NulDiscardsParentAndChildOutputAndConGivesBackTheStartingOu
   EXPECT_EQ(result.err, "error while on NUL\n");
 }
 
-TEST_F(PlatformTest, ExitRunsHandlersLastFirstClosesStreamsAndKeepsTheLowByte) {
-  RunResult result = run_program(probe, {"exit-handlers", (temp_dir / "open.txt").string()});
-  ASSERT_TRUE(result.exited()) << describe(result);
-  EXPECT_EQ(result.exit_code, 255);
-  EXPECT_EQ(result.out, "second registered\nfirst registered\n");
-  EXPECT_EQ(read_file(temp_dir / "open.txt"), "left open\r\n");
-}
-
 TEST(DeviceTest, StandardOutputGoesOnlyToNulOrCon) {
   for (const char* device : {"PRN", "AUX", "nul", "NUL:", "CONOUT$", ""}) {
     EXPECT_FALSE(platform::reopen_stdout(device)) << device;
     EXPECT_FALSE(platform::stdout_on_null()) << device;
   }
-}
-
-TEST(ExitRegistryTest, RefusesTheThirtyThirdHandler) {
-  // In this process the registry is otherwise unused; the handlers never run, since the test
-  // program does not end through exit_process.
-  static auto nothing = [] {};
-  for (int i = 0; i < 32; ++i) ASSERT_EQ(platform::register_exit_handler(nothing), 0) << i;
-  EXPECT_NE(platform::register_exit_handler(nothing), 0);
 }
 
 }  // namespace

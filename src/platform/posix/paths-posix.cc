@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 
 #include "platform/bounded_text.h"
-#include "platform/host_path.h"
+#include "platform/posix/host_path-posix.h"
+#include "platform/posix/system_calls-posix.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -35,20 +36,20 @@ const char* directory_of(const TextBuffer& resolved) {
 
 bool entry_present(const char* path) {
   struct stat info;
-  return lstat(path, &info) == 0;
+  return sys::lstat(path, &info) == 0;
 }
 
 // Copies into found the name in dir that equals component without regard to case, the first such
 // name in byte order; false when there is none (or dir cannot be read).
 bool find_case_insensitive(const char* dir, const char* component, FixedText<NAME_MAX + 1>& found) {
-  DIR* stream = opendir(dir);
+  DIR* stream = sys::opendir(dir);
   if (stream == nullptr) return false;
   bool any = false;
-  while (const dirent* entry = readdir(stream)) {
+  while (const dirent* entry = sys::readdir(stream)) {
     if (!equal_ignoring_case(entry->d_name, component)) continue;
     if (!any || strcmp(entry->d_name, found.c_str()) < 0) any = found.assign(entry->d_name);
   }
-  closedir(stream);
+  sys::closedir(stream);
   return any;
 }
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "platform/win32/host_path.h"
+#include "platform/win32/host_path-win32.h"
 
 namespace platform {
 

@@ -2,8 +2,9 @@
 #include <windows.h>
 
 #include "platform/bounded_text.h"
+#include "platform/dos_wildcard.h"
 #include "platform/platform.h"
-#include "platform/win32/host_path.h"
+#include "platform/win32/host_path-win32.h"
 
 namespace platform {
 
@@ -76,16 +77,19 @@ bool rename_replace(const char* from, const char* to) {
   return move_file(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
+// Every entry is listed and matched here, by the same rule as on every host, rather than by the
+// pattern matching of FindFirstFile, which also matches the short names of the entries.
 void delete_matching_files(const char* dir, const char* pattern) {
   FixedText<MAX_PATH> search;
-  if (!join_path(search, dir, pattern)) return;
+  if (!join_path(search, dir, "*")) return;
   WIN32_FIND_DATAA found;
   HANDLE listing = FindFirstFileA(search.c_str(), &found);
   if (listing == INVALID_HANDLE_VALUE) return;
   do {
+    if (!is_deletable(found) || !matches_dos_wildcard(found.cFileName, pattern)) continue;
     FixedText<MAX_PATH> victim;
     // DeleteFile removes a file link itself, never what it leads to.
-    if (is_deletable(found) && join_path(victim, dir, found.cFileName)) DeleteFileA(victim.c_str());
+    if (join_path(victim, dir, found.cFileName)) DeleteFileA(victim.c_str());
   } while (FindNextFileA(listing, &found));
   FindClose(listing);
 }

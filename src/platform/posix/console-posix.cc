@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/system_calls.h"
+#include "platform/posix/system_calls-posix.h"
 
 namespace platform {
 namespace {
@@ -22,7 +22,7 @@ bool original_taken = false;
 void keep_original_stdout() {
   if (original_taken) return;
   original_taken = true;
-  original_stdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  original_stdout = sys::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
 }
 
 // Opens the device's host file; for "CON" without a terminal, a copy of the original output.
@@ -30,16 +30,16 @@ int open_device(const char* device) {
   if (strcmp(device, "NUL") == 0) return sys::open("/dev/null", O_WRONLY | O_CLOEXEC, 0);
   int fd = sys::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
   if (fd >= 0 || original_stdout < 0) return fd;
-  return fcntl(original_stdout, F_DUPFD_CLOEXEC, 3);
+  return sys::fcntl(original_stdout, F_DUPFD_CLOEXEC, 3);
 }
 
 // Puts fd in the place of standard output; dup2 leaves descriptor 1 inheritable. When the
 // program was started without a standard output, the device may have landed on 1 already.
 bool move_to_stdout(int fd) {
-  if (fd == STDOUT_FILENO) return fcntl(fd, F_SETFD, 0) == 0;
+  if (fd == STDOUT_FILENO) return sys::fcntl(fd, F_SETFD, 0) == 0;
   int result;
   do {
-    result = dup2(fd, STDOUT_FILENO);
+    result = sys::dup2(fd, STDOUT_FILENO);
   } while (result < 0 && errno == EINTR);
   sys::close(fd);
   return result >= 0;

@@ -7,22 +7,22 @@
 #include <unistd.h>
 
 #include "platform/dos_wildcard.h"
-#include "platform/host_path.h"
+#include "platform/posix/host_path-posix.h"
 #include "platform/platform.h"
-#include "platform/system_calls.h"
+#include "platform/posix/system_calls-posix.h"
 
 namespace platform {
 
 bool entry_exists(const char* path) {
   HostPath host;
   struct stat info;
-  return to_host_path(path, host) && lstat(host.text, &info) == 0;
+  return to_host_path(path, host) && sys::lstat(host.text, &info) == 0;
 }
 
 bool is_program_host_file(const char* host_path) {
   struct stat info;
-  if (stat(host_path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return faccessat(AT_FDCWD, host_path, X_OK, AT_EACCESS) == 0;
+  if (sys::stat(host_path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return sys::access(host_path, X_OK) == 0;
 }
 
 bool is_program_file(const char* path) {
@@ -37,7 +37,7 @@ bool make_directory(const char* path) {
 
 bool change_directory(const char* path) {
   HostPath host;
-  return to_host_path(path, host) && chdir(host.text) == 0;
+  return to_host_path(path, host) && sys::chdir(host.text) == 0;
 }
 
 bool remove_directory(const char* path) {
@@ -55,7 +55,7 @@ namespace {
 // Some file systems refuse RENAME_NOREPLACE; a hard link fails on an existing target just as
 // atomically, and the old name is dropped once the new one is in place.
 bool link_then_unlink(const char* from, const char* to) {
-  if (link(from, to) != 0) return false;
+  if (sys::link(from, to) != 0) return false;
   if (sys::unlink(AT_FDCWD, from) == 0) return true;
   int error = errno;
   sys::unlink(AT_FDCWD, to);
@@ -83,7 +83,7 @@ namespace {
 
 bool removable_entry(int dir_fd, const char* name) {
   struct stat info;
-  if (fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (sys::fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
   return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
 }
 
@@ -92,15 +92,15 @@ bool removable_entry(int dir_fd, const char* name) {
 void delete_matching_files(const char* dir, const char* pattern) {
   HostPath host;
   if (!to_host_path(dir, host)) return;
-  DIR* stream = opendir(host.text);
+  DIR* stream = sys::opendir(host.text);
   if (stream == nullptr) return;
   int dir_fd = dirfd(stream);
-  while (const dirent* entry = readdir(stream)) {
+  while (const dirent* entry = sys::readdir(stream)) {
     const char* name = entry->d_name;
     if (name[0] == '.' || !matches_dos_wildcard(name, pattern)) continue;
     if (removable_entry(dir_fd, name)) sys::unlink(dir_fd, name);
   }
-  closedir(stream);
+  sys::closedir(stream);
 }
 
 }  // namespace platform

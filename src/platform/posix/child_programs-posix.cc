@@ -3,9 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/host_path.h"
+#include "platform/posix/host_path-posix.h"
 #include "platform/platform.h"
-#include "platform/system_calls.h"
+#include "platform/posix/system_calls-posix.h"
 
 extern char** environ;
 
@@ -18,7 +18,7 @@ ChildOutcome wait_for(pid_t child) {
   int status = 0;
   pid_t waited;
   do {
-    waited = waitpid(child, &status, 0);
+    waited = sys::waitpid(child, &status, 0);
   } while (waited < 0 && errno == EINTR);
   if (waited < 0) return outcome(ChildOutcome::exec_refused, 0);
   if (WIFSIGNALED(status)) return outcome(ChildOutcome::signalled, WTERMSIG(status));

@@ -8,7 +8,7 @@
 #include "platform/platform.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/console_attachment.h"
-#include "platform/win32/host_path.h"
+#include "platform/win32/host_path-win32.h"
 
 namespace platform {
 
@@ -92,8 +92,6 @@ bool is_missing_file_error(DWORD error) {
 }
 
 }  // namespace
-
-const char* get_env(const char* name) { return std::getenv(name); }
 
 ChildOutcome run_program(const char* path, const char* const argv[]) {
   flush_out();

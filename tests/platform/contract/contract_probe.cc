@@ -1,0 +1,55 @@
+// A child program for the contract tests of the process end, built for every host:
+//   contract_probe exit STATUS        ends through exit_process(STATUS)
+//   contract_probe handlers STATUS    registers two exit handlers, each of which appends its name
+//                                     to order.txt (and "(written)" when stream.txt has been
+//                                     written by then), leaves stream.txt open with a line in
+//                                     its buffer and ends through exit_process(STATUS)
+//   contract_probe room               exits 0 when the registry takes 32 handlers and refuses the
+//                                     33rd
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+void note(const char* name) {
+  bool stream_written = false;
+  if (FILE* stream = std::fopen("stream.txt", "rb")) {
+    stream_written = std::fgetc(stream) != EOF;
+    std::fclose(stream);
+  }
+  if (FILE* order = std::fopen("order.txt", "ab")) {
+    std::fprintf(order, "%s%s ", name, stream_written ? "(written)" : "");
+    std::fclose(order);
+  }
+}
+void first_handler() { note("first"); }
+void second_handler() { note("second"); }
+void nothing() {}
+
+int handler_room() {
+  for (int i = 0; i < 32; ++i) {
+    if (platform::register_exit_handler(nothing) != 0) return 10;
+  }
+  return platform::register_exit_handler(nothing) != 0 ? 0 : 11;
+}
+
+[[noreturn]] void end_with_handlers(int status) {
+  platform::Stream* stream = platform::open_stream("stream.txt", "w");
+  if (stream == nullptr || !platform::write_text(stream, "kept in the buffer\n")) std::exit(20);
+  if (platform::register_exit_handler(first_handler) != 0) std::exit(21);
+  if (platform::register_exit_handler(second_handler) != 0) std::exit(22);
+  platform::exit_process(status);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc == 3 && std::strcmp(argv[1], "exit") == 0) platform::exit_process(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "handlers") == 0) end_with_handlers(std::atoi(argv[2]));
+  if (argc == 2 && std::strcmp(argv[1], "room") == 0) return handler_room();
+  std::fprintf(stderr, "contract_probe: unknown use\n");
+  return 99;
+}
