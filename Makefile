@@ -52,8 +52,11 @@ deb: deps
 	@scripts/install-debian-packages $(PACKAGE_TOOLS)
 	scripts/build-deb $(DEB_BUILD_DIR) $(JOBS)
 
+# Every build directory that the targets here make, and any other build-* directory beside them
+# (such as a publisher's build for one update package).
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR) $(WINDOWS_BUILD_DIR) \
+	       $(BENCH_BUILD_DIR) build-*/
 
 # The benchmarks, in a build directory of their own; writes bench/RESULTS.md (never part of test).
 BENCH_BUILD_DIR ?= build-bench

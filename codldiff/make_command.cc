@@ -54,9 +54,9 @@ void check_line_count(const char* index, size_t lines, Refusals& refusals) {
 }
 
 void check_limits(const Plan& plan, Refusals& refusals) {
-  check_line_count("codlings.ndx", ndx_line_count(plan), refusals);
-  check_line_count("codlings.old", old_line_count(plan), refusals);
-  check_line_count("codlings.new", new_line_count(plan), refusals);
+  check_line_count(NDX_FILE_NAME, ndx_line_count(plan), refusals);
+  check_line_count(OLD_FILE_NAME, old_line_count(plan), refusals);
+  check_line_count(NEW_FILE_NAME, new_line_count(plan), refusals);
 }
 
 void print_refusals(const Refusals& refusals) {
@@ -81,21 +81,21 @@ void print_counts(const Plan& plan, const fs::path& out_dir) {
 
 std::string permutation_text() {
   std::string text;
-  for (uint8_t digit : digest_settings().permutation) text += static_cast<char>('0' + digit);
+  for (uint8_t digit : digest_settings().digest_permutation) text += static_cast<char>('0' + digit);
   return text;
 }
 
 // The digests, then the configure line that builds codlgen for this package with every digest
 // setting explicit, so that nothing left in a build directory's cache can differ.
 void print_digests(const IndexDigests& digests) {
-  std::printf("codlings.ndx %s\ncodlings.old %s\ncodlings.new %s\n", digests.ndx.c_str(),
-              digests.old_index.c_str(), digests.new_index.c_str());
+  std::printf("%s %s\n%s %s\n%s %s\n", NDX_FILE_NAME, digests.ndx.c_str(), OLD_FILE_NAME,
+              digests.old_index.c_str(), NEW_FILE_NAME, digests.new_index.c_str());
   std::printf("Build codlgen for this package, in its source directory:\n");
   std::printf(
       "cmake -S . -B build -DCODLGEN_DIGEST_CRC_START=0x%04X -DCODLGEN_DIGEST_PERMUTATION=%s "
       "-DCODLGEN_EXPECTED_NDX_DIGEST=%s -DCODLGEN_EXPECTED_OLD_DIGEST=%s "
       "-DCODLGEN_EXPECTED_NEW_DIGEST=%s -DCODLGEN_EDITION_DIR=\n",
-      static_cast<unsigned>(digest_settings().crc_start), permutation_text().c_str(),
+      static_cast<unsigned>(digest_settings().digest_crc_start), permutation_text().c_str(),
       digests.ndx.c_str(), digests.old_index.c_str(), digests.new_index.c_str());
   std::printf("cmake --build build --target codlgen\n");
 }

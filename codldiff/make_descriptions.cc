@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "platform/ascii_case.h"
+
 namespace codldiff {
 namespace {
 
@@ -27,8 +29,7 @@ bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0
 
 std::string description_key(const std::string& name) {
   std::string key = name;
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : key) c = ascii_upper(c);
   return key;
 }
 

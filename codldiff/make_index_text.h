@@ -5,19 +5,21 @@
 #include <functional>
 #include <string>
 
+#include "index/line_table.h"
 #include "make_names.h"
 #include "make_plan.h"
 
 namespace codldiff {
 
-constexpr size_t MAX_LINE_TEXT = 78;
+// A line piece fills a slot: 79 characters and a terminator, the line feed among the 79.
+constexpr size_t MAX_LINE_TEXT = INDEX_SLOT_SIZE - 2;
 
-// A line piece holds 79 characters; the 512 slots of a table hold 512 lines that end in a line
-// feed (the read that then meets the end stores nothing).
-constexpr size_t MAX_INDEX_LINES = 512;
+// The slots of a table hold as many lines that end in a line feed (the read that then meets the
+// end stores nothing).
+constexpr size_t MAX_INDEX_LINES = MAX_INDEX_SLOTS;
 
 // The width left for a description behind the marker, a blank, the name field and a blank.
-constexpr size_t DESCRIPTION_WIDTH = MAX_LINE_TEXT - (2 + NAME_FIELD_WIDTH + 1);
+constexpr size_t DESCRIPTION_WIDTH = MAX_LINE_TEXT - (NDX_NAME_COLUMN + NAME_FIELD_WIDTH + 1);
 
 // The digest of a member's file, eight characters.
 using DigestOf = std::function<std::string(const Member&)>;

@@ -1,9 +1,10 @@
 #include "make_names.h"
 
+#include "index/name_rules.h"
+#include "platform/ascii_case.h"
+
 namespace codldiff {
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return compare_names_ignoring_case(a, b) == 0;
@@ -31,18 +32,13 @@ bool is_device_name(std::string_view base) {
   return false;
 }
 
-// What codlgen refuses in an edition tag: the characters no DOS file name may hold.
-bool is_refused_in_tag(char c) {
-  return static_cast<unsigned char>(c) < 0x20 ||
-         std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
-}
-
 }  // namespace
 
 int compare_names_ignoring_case(std::string_view a, std::string_view b) {
   size_t common = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < common; ++i) {
-    int difference = static_cast<unsigned char>(upper(a[i])) - static_cast<unsigned char>(upper(b[i]));
+    int difference =
+        static_cast<unsigned char>(ascii_upper(a[i])) - static_cast<unsigned char>(ascii_upper(b[i]));
     if (difference != 0) return difference;
   }
   if (a.size() == b.size()) return 0;
@@ -60,19 +56,19 @@ bool is_plain_dos_name(std::string_view name) {
 }
 
 bool is_index_file_name(std::string_view name) {
-  return equal_ignoring_case(name, "codlings.ndx") || equal_ignoring_case(name, "codlings.old") ||
-         equal_ignoring_case(name, "codlings.new");
+  return equal_ignoring_case(name, NDX_FILE_NAME) || equal_ignoring_case(name, OLD_FILE_NAME) ||
+         equal_ignoring_case(name, NEW_FILE_NAME);
 }
 
 bool is_rebuild_file_name(std::string_view name) {
-  return equal_ignoring_case(name, "codlgen.rsp") || equal_ignoring_case(name, "$odl$.wrk") ||
-         equal_ignoring_case(name, "MENDO.EXE");
+  return equal_ignoring_case(name, RESPONSE_FILE) || equal_ignoring_case(name, WORK_DIR) ||
+         equal_ignoring_case(name, APPLIER_NAME);
 }
 
 std::string tag_problem(std::string_view tag) {
-  if (tag == "." || tag == "..") return "is not a name codlgen takes";
+  if (is_directory_name(std::string(tag).c_str())) return "is not a name codlgen takes";
   for (char c : tag)
-    if (is_refused_in_tag(c)) return "holds a character that no DOS file name may hold";
+    if (is_forbidden_in_name(c)) return "holds a character that no DOS file name may hold";
   if (tag.size() > LONGEST_TAG)
     return "is longer than " + std::to_string(LONGEST_TAG) +
            " characters, so the archive path .\\CODL<tag>.ZIP would not fit 79 characters";

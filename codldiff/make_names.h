@@ -5,13 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "driver/fixed_names.h"
+#include "driver/path_buffer.h"
+#include "index/index_line.h"
+
 namespace codldiff {
-
-// The width of the name field of an index line: eight characters, a point and three.
-constexpr size_t NAME_FIELD_WIDTH = 12;
-
-// The file name of the index that the producer writes and that every new edition holds.
-constexpr std::string_view NDX_FILE_NAME = "codlings.ndx";
 
 // The names in ASCII order with case ignored; 0 when they name the same DOS file.
 int compare_names_ignoring_case(std::string_view a, std::string_view b);
@@ -23,14 +21,14 @@ bool is_plain_dos_name(std::string_view name);
 // codlings.ndx, codlings.old or codlings.new, in any case.
 bool is_index_file_name(std::string_view name);
 
-// A name that the rebuild itself uses in the directory where the package is unpacked.
+// A name that the rebuild itself uses in the directory where the package is unpacked, in any case.
 bool is_rebuild_file_name(std::string_view name);
 
 // Empty when codlgen takes the tag; otherwise why it does not.
 std::string tag_problem(std::string_view tag);
 
-// The longest tag for which ".\CODL<tag>.ZIP" still fits a path of 79 characters. It holds for
-// both tags: the old archive, looked for in ".", has a path of the same length.
-constexpr size_t LONGEST_TAG = 79 - std::string_view(".\\CODL.ZIP").size();
+// The longest tag for which ".\CODL<tag>.ZIP" still fits codlgen's path buffer of 79 characters.
+// It holds for both tags: the old archive, looked for in ".", has a path of the same length.
+constexpr size_t LONGEST_TAG = (PATH_BUFFER_SIZE - 1) - std::string_view(".\\CODL.ZIP").size();
 
 }  // namespace codldiff

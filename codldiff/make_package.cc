@@ -72,15 +72,15 @@ Package build_package(const Plan& plan, const std::string& old_tag, const std::s
   if (!error.empty()) return package;
   // codlings.new records the digest of codlings.ndx, so the .ndx is written first.
   MemberDigests member_digests;
-  package.digests.ndx = write_index(scratch, "codlings.ndx", ndx_text(plan), package);
+  package.digests.ndx = write_index(scratch, NDX_FILE_NAME, ndx_text(plan), package);
   std::string old_index = old_text(old_tag, plan, std::ref(member_digests));
   std::string new_index = new_text(new_tag, plan, std::ref(member_digests), package.digests.ndx);
   if (!member_digests.unreadable.empty()) {
     error = "cannot read " + member_digests.unreadable + " in full";
     return package;
   }
-  package.digests.old_index = write_index(scratch, "codlings.old", old_index, package);
-  package.digests.new_index = write_index(scratch, "codlings.new", new_index, package);
+  package.digests.old_index = write_index(scratch, OLD_FILE_NAME, old_index, package);
+  package.digests.new_index = write_index(scratch, NEW_FILE_NAME, new_index, package);
   if (package.digests.ndx.empty() || package.digests.old_index.empty() ||
       package.digests.new_index.empty())
     error = "cannot write the index files in " + scratch.string();

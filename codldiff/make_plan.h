@@ -4,13 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "index/index_line.h"
 #include "make_descriptions.h"
 #include "make_edition.h"
 
 namespace codldiff {
 
 // The change markers of codlings.ndx.
-enum class Change : char { changed = '*', added = '+', removed = '-', kept = ' ' };
+enum class Change : char {
+  changed = REBUILT_MARKER,
+  added = DELIVERED_MARKER,
+  removed = DROPPED_MARKER,
+  kept = KEPT_MARKER,
+};
 
 struct PlanEntry {
   std::string name;  // as the new edition spells it, else as the old one does

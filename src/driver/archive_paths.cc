@@ -5,31 +5,29 @@
 #include "driver/names.h"
 #include "driver/run_arguments.h"
 #include "driver/scratch_buffer.h"
-#include "index/line_table.h"
 
 namespace {
 
 // "CODL" and the tag, in scratch_buffer, which holds far more than a tag slot.
-const char* archive_base_name(char* tag_slot) {
+const char* archive_base_name(char* tag) {
   scratch_buffer.assign("CODL");
-  scratch_buffer.append(strip_newline(tag_slot));
+  scratch_buffer.append(strip_newline(tag));
   return scratch_buffer.c_str();
 }
 
-const char* compose_archive_path(PathBuffer& out, const char* directory, char* tag_slot,
+const char* compose_archive_path(PathBuffer& out, const char* directory, char* tag,
                                  const ArchiverEntry& entry, const char* too_long_message) {
-  merge_path(out, nullptr, directory, nullptr, nullptr, archive_base_name(tag_slot), entry.type);
+  merge_path(out, nullptr, directory, nullptr, nullptr, archive_base_name(tag), entry.type);
   if (out.overflowed()) fatal_error(too_long_message);
   return out.c_str();
 }
 
 }  // namespace
 
-const char* compose_old_archive_path(PathBuffer& out) {
-  return compose_archive_path(out, old_codl_dir, old_lines.slots[0], *rd_entry,
-                              "Old archive path too long");
+const char* compose_old_archive_path(PathBuffer& out, char* tag) {
+  return compose_archive_path(out, old_codl_dir, tag, *rd_entry, "Old archive path too long");
 }
 
-const char* compose_new_archive_path(PathBuffer& out) {
-  return compose_archive_path(out, ".", new_lines.slots[0], *wr_entry, "New archive path too long");
+const char* compose_new_archive_path(PathBuffer& out, char* tag) {
+  return compose_archive_path(out, ".", tag, *wr_entry, "New archive path too long");
 }

@@ -6,12 +6,11 @@
 #include "driver/path_buffer.h"
 
 // old_codl_dir, a separator where needed, "CODL" and the old edition tag, a point and the type of
-// rd_entry, all upper case. Strips the line feed of the tag in slot 0 of old_lines in place and
-// uses scratch_buffer for the base name. Ends the run with "Old archive path too long" when the
+// rd_entry, all upper case. tag is the tag's line as loaded: its line feed is stripped in place.
+// Uses scratch_buffer for the base name. Ends the run with "Old archive path too long" when the
 // path does not fit.
-const char* compose_old_archive_path(PathBuffer& out);
+const char* compose_old_archive_path(PathBuffer& out, char* tag);
 
-// ".\", "CODL" and the new edition tag, a point and the type of wr_entry, all upper case. Strips
-// the line feed of the tag in slot 0 of new_lines in place and uses scratch_buffer. Ends the run
-// with "New archive path too long" when the path does not fit.
-const char* compose_new_archive_path(PathBuffer& out);
+// ".\", "CODL" and the new edition tag, a point and the type of wr_entry, all upper case. tag is
+// handled as above. Ends the run with "New archive path too long" when the path does not fit.
+const char* compose_new_archive_path(PathBuffer& out, char* tag);

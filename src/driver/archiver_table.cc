@@ -1,5 +1,7 @@
 #include "driver/archiver_table.h"
 
+#include "platform/ascii_case.h"
+
 ArchiverEntry archiver_table[ARCHIVER_COUNT] = {
     {"LZH", "LHA.EXE", "LHA.EXE", "e -a1", "a", {}, {}},
     {"ARJ", "ARJ.EXE", "ARJ.EXE", "e", "a -!@ -e", {}, {}},
@@ -11,12 +13,10 @@ ArchiverEntry* wr_entry = nullptr;
 
 namespace {
 
-char fold_ascii_letter(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Equal up to and including the terminator, ASCII letters folded: a prefix does not match.
 bool same_type(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    if (fold_ascii_letter(*a) != fold_ascii_letter(*b)) return false;
+    if (!same_ignoring_case(*a, *b)) return false;
     if (*a == '\0') return true;
   }
 }

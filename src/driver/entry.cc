@@ -4,16 +4,12 @@
 #include "driver/fatal_error.h"
 #include "driver/run_arguments.h"
 #include "driver/usage.h"
+#include "platform/ascii_case.h"
 #include "tools/child_programs.h"
 
 namespace {
 
 constexpr int ARGUMENTS_NEEDED = 3;
-
-void upper_case_in_place(char* text) {
-  for (; *text != '\0'; ++text)
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-}
 
 // The row whose type the argument names; otherwise the run ends naming the argument in upper case.
 ArchiverEntry* select_entry(char* argument) {
@@ -41,8 +37,6 @@ void locate_programs(ArchiverEntry& entry) {
 }  // namespace
 
 void enter_run(int argc, char* argv[]) {
-  rd_arc = argc > 1 ? argv[1] : nullptr;
-  wr_arc = argc > 2 ? argv[2] : nullptr;
   old_codl_dir = argc > 3 ? argv[3] : nullptr;
   swap_to_current_dir();
   if (argc < ARGUMENTS_NEEDED + 1) show_usage();

@@ -3,17 +3,14 @@
 
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr size_t NAME_FIELD_WIDTH = 12;
-
 bool given(const char* text) { return text != nullptr && text[0] != '\0'; }
 
-char upper_case(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-unsigned char upper_case_byte(char c) { return static_cast<unsigned char>(upper_case(c)); }
+unsigned char upper_case_byte(char c) { return static_cast<unsigned char>(ascii_upper(c)); }
 
 // The length of text, counted no further than limit characters.
 size_t bounded_length(const char* text, size_t limit) {
@@ -67,7 +64,7 @@ const char* merge_path(TextBuffer& out, const char* drive, const char* path, con
   } else {
     return out.c_str();  // the directory part alone keeps the case it was given in
   }
-  for (char* c = out.data(); *c != '\0'; ++c) *c = upper_case(*c);
+  upper_case_in_place(out.data());
   return out.c_str();
 }
 
@@ -86,12 +83,16 @@ char* trim_trailing(char* text) {
 
 // The field is never read past its 12th character nor past the line's terminator, so neither the
 // digest text behind it nor bytes behind a short line can reach the name.
+const char* text_from_column(const char* line, int column) {
+  size_t start = static_cast<size_t>(column);
+  return bounded_length(line, start) == start ? line + start : nullptr;
+}
+
 char* cut_name_field(TextBuffer& out, const char* prefix, const char* line, int column) {
   out.clear();
   if (given(prefix)) out.append(prefix);
-  size_t start = static_cast<size_t>(column);
-  if (bounded_length(line, start) == start)
-    out.append(line + start, bounded_length(line + start, NAME_FIELD_WIDTH));
+  const char* field = text_from_column(line, column);
+  if (field != nullptr) out.append(field, bounded_length(field, static_cast<size_t>(NAME_FIELD_WIDTH)));
   return trim_trailing(out.data());
 }
 

@@ -4,6 +4,10 @@
 
 #include "platform/bounded_text.h"
 
+// A name field holds the longest DOS file name: eight characters, a point and three, padded with
+// blanks. The index files give every name a field of this width.
+constexpr int NAME_FIELD_WIDTH = 12;
+
 // Composes a path from an optional directory part (path, or else drive then dir) and a file part
 // (fullname, or else name and ext). An absent (null) text and an empty one both count as not
 // given. Returns out.c_str().
@@ -16,7 +20,13 @@ char* strip_newline(char* text);
 // Removes all trailing blanks, tabs, line feeds, vertical tabs, form feeds and carriage returns.
 char* trim_trailing(char* text);
 
-// Puts the prefix and the 12-character name field of line at column into out, trimmed.
+// The text of line from column on, or null when the line ends before column. Reads nothing past
+// the line's terminator, so bytes behind a short line never count as its content.
+const char* text_from_column(const char* line, int column);
+
+// Puts the prefix and the name field of line at column into out, trimmed. The field ends at
+// NAME_FIELD_WIDTH characters or at the line's terminator, whichever comes first; a line that ends
+// before column gives an empty field.
 char* cut_name_field(TextBuffer& out, const char* prefix, const char* line, int column);
 
 // 0 when the first n characters agree without regard to case; otherwise the difference of the

@@ -1,6 +1,5 @@
-// The three command-line arguments, as given (not copied).
+// The directory argument, as given (not copied); the two type arguments live on as rd_entry and
+// wr_entry.
 #pragma once
 
-extern const char* rd_arc;
-extern const char* wr_arc;
 extern const char* old_codl_dir;

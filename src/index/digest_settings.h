@@ -5,9 +5,10 @@
 #include <cstdint>
 
 struct DigestSettings {
-  uint16_t crc_start;
-  // Character i of the scrambled text is character permutation[i] of the formatted value.
-  uint8_t permutation[8];
+  // The value the CRC register holds before the first byte of every file.
+  uint16_t digest_crc_start;
+  // Character i of the scrambled text is character digest_permutation[i] of the formatted value.
+  uint8_t digest_permutation[8];
   const char* expected_ndx_digest;
   const char* expected_old_digest;
   const char* expected_new_digest;

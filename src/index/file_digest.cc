@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr int DIGEST_CHARACTERS = DIGEST_TEXT_SIZE - 1;
-
-char digest_text[DIGEST_TEXT_SIZE];
+DigestText digest_text;
 
 // Runs the CRC over length bytes of the stream; false when fewer arrive.
 bool crc_over_stream(platform::Stream* stream, long long length, uint16_t& crc) {
@@ -40,19 +38,19 @@ uint32_t digest_value(uint16_t crc, uint16_t length) {
 }
 
 // Eight upper-case hexadecimal digits, most significant first, with leading zeros.
-void format_value(uint32_t value, char* text) {
+void format_value(uint32_t value, DigestText& text) {
   static const char HEX_DIGITS[] = "0123456789ABCDEF";
-  for (int i = DIGEST_CHARACTERS - 1; i >= 0; --i) {
+  for (int i = DIGEST_LENGTH - 1; i >= 0; --i) {
     text[i] = HEX_DIGITS[value & 0xFu];
     value >>= 4;
   }
-  text[DIGEST_CHARACTERS] = '\0';
+  text[DIGEST_LENGTH] = '\0';
 }
 
 }  // namespace
 
 const char* file_digest(platform::Stream* stream) {
-  crc_set_start(digest_settings().crc_start);
+  crc_set_start(digest_settings().digest_crc_start);
   long long length = platform::file_length(stream);
   if (length < 0) return nullptr;
   uint16_t crc = crc_begin();
@@ -64,8 +62,8 @@ const char* file_digest(platform::Stream* stream) {
 }
 
 void scramble_digest(char* text) {
-  char formatted[DIGEST_CHARACTERS];
-  for (int i = 0; i < DIGEST_CHARACTERS; ++i) formatted[i] = text[i];
-  const uint8_t* permutation = digest_settings().permutation;
-  for (int i = 0; i < DIGEST_CHARACTERS; ++i) text[i] = formatted[permutation[i] & 7u];
+  char formatted[DIGEST_LENGTH];
+  for (int i = 0; i < DIGEST_LENGTH; ++i) formatted[i] = text[i];
+  const uint8_t* permutation = digest_settings().digest_permutation;
+  for (int i = 0; i < DIGEST_LENGTH; ++i) text[i] = formatted[permutation[i] & 7u];
 }

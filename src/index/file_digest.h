@@ -4,10 +4,13 @@
 
 #include "platform/platform.h"
 
-constexpr size_t DIGEST_TEXT_SIZE = 9;  // eight characters and a terminator
+constexpr int DIGEST_LENGTH = 8;
 
-// The digest of the file behind stream (opened "rb", at its first byte), in a static buffer that
-// the next call overwrites; null when the file yields fewer bytes than its length.
+// A digest as text: eight upper-case hexadecimal characters and a terminator.
+using DigestText = char[DIGEST_LENGTH + 1];
+
+// The digest of the file behind stream (opened "rb", at its first byte), in a static DigestText
+// that the next call overwrites; null when the file yields fewer bytes than its length.
 const char* file_digest(platform::Stream* stream);
 
 // Rearranges the eight characters of a digest text in place by the digest permutation.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/fatal_error.h"
+#include "driver/fixed_names.h"
 #include "index/digest_settings.h"
 #include "index/file_digest.h"
 #include "platform/platform.h"
@@ -72,7 +73,7 @@ void read_index_file(const char* file_name, const char* display_name, LineTable&
 
 void read_index_files() {
   const DigestSettings& settings = digest_settings();
-  read_index_file("codlings.ndx", "CODLINGS.NDX", ndx_lines, settings.expected_ndx_digest);
-  read_index_file("codlings.old", "CODLINGS.OLD", old_lines, settings.expected_old_digest);
-  read_index_file("codlings.new", "CODLINGS.NEW", new_lines, settings.expected_new_digest);
+  read_index_file(NDX_FILE_NAME, NDX_DISPLAY_NAME, ndx_lines, settings.expected_ndx_digest);
+  read_index_file(OLD_FILE_NAME, OLD_DISPLAY_NAME, old_lines, settings.expected_old_digest);
+  read_index_file(NEW_FILE_NAME, NEW_DISPLAY_NAME, new_lines, settings.expected_new_digest);
 }

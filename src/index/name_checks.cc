@@ -3,35 +3,15 @@
 // directory, act as a wildcard or hold a byte no DOS file name may hold.
 #include "index/name_checks.h"
 
-#include <cstring>
-
 #include "driver/fatal_error.h"
 #include "driver/fixed_names.h"
 #include "driver/names.h"
 #include "driver/path_buffer.h"
+#include "index/index_line.h"
 #include "index/line_table.h"
+#include "index/name_rules.h"
 
 namespace {
-
-constexpr int NDX_NAME_COLUMN = 2;
-constexpr int MEMBER_NAME_COLUMN = 0;
-constexpr int NAME_FIELD_WIDTH = 12;
-
-bool is_forbidden_character(unsigned char c) {
-  return c < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr;
-}
-
-bool holds_forbidden_character(const char* text) {
-  for (const char* c = text; *c != '\0'; ++c)
-    if (is_forbidden_character(static_cast<unsigned char>(*c))) return true;
-  return false;
-}
-
-// An empty name passes: the stages that use it keep their behaviour for it.
-bool is_valid_member_name(const char* name) {
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  return !holds_forbidden_character(name);
-}
 
 void check_member_name(const char* line, int column) {
   PathBuffer name;
@@ -49,40 +29,27 @@ void check_starting_directory_name(const char* line) {
     fatal_error_with("Invalid member name %s", name.c_str());
 }
 
-// Only "*" and "+" members and kept members with a name in column 2 become paths later.
-bool ndx_line_names_a_path(const char* line) {
-  switch (line[0]) {
-    case '*':
-    case '+':
-      return true;
-    case '-':
-    case '|':
-      return false;
-    default:
-      return line[NDX_NAME_COLUMN] != ' ';
-  }
-}
-
-bool lies_in_starting_directory(const char* line) { return line[0] == '*' || line[0] == '+'; }
-
+// The same lines as the response file lists: every name that becomes a path later.
 void check_ndx_names() {
-  for (int i = 0; i <= ndx_lines.slot_count - 2; ++i) {
+  for (int i = 0; i <= last_usable_slot(ndx_lines); ++i) {
     const char* line = ndx_lines.slots[i];
-    if (!ndx_line_names_a_path(line)) continue;
+    NdxChange change = ndx_change(line);
+    if (!names_a_new_member(change)) continue;
     check_member_name(line, NDX_NAME_COLUMN);
-    if (lies_in_starting_directory(line)) check_starting_directory_name(line);
+    if (lies_in_starting_directory(change)) check_starting_directory_name(line);
   }
 }
 
 void check_member_lines(const LineTable& table) {
-  for (int i = 1; i <= table.slot_count - 2; ++i) check_member_name(table.slots[i], MEMBER_NAME_COLUMN);
+  for (int i = FIRST_MEMBER_SLOT; i <= last_usable_slot(table); ++i)
+    check_member_name(table.slots[i], MEMBER_NAME_COLUMN);
 }
 
-// The tag is slot 0 without its line feed. The slot itself stays as loaded: the stage that needs
-// the tag strips the line feed in place later.
+// The tag is its slot without the line feed. The slot itself stays as loaded: the stage that
+// needs the tag strips the line feed in place later.
 void check_edition_tag(const LineTable& table) {
   PathBuffer tag;
-  tag.assign(table.slots[0]);
+  tag.assign(table.slots[TAG_SLOT]);
   strip_newline(tag.data());
   if (holds_forbidden_character(tag.c_str())) fatal_error_with("Invalid edition tag %s", tag.c_str());
 }

@@ -23,9 +23,9 @@ uint8_t permutation_digit(const char* text, int i) {
 DigestSettings settings_from_environment() {
   DigestSettings settings{};
   const char* start = platform::get_env("CODLGEN_TEST_CRC_START");
-  settings.crc_start = start ? static_cast<uint16_t>(std::strtoul(start, nullptr, 0)) : 0;
+  settings.digest_crc_start = start ? static_cast<uint16_t>(std::strtoul(start, nullptr, 0)) : 0;
   const char* permutation = platform::get_env("CODLGEN_TEST_PERMUTATION");
-  for (int i = 0; i < 8; ++i) settings.permutation[i] = permutation_digit(permutation, i);
+  for (int i = 0; i < 8; ++i) settings.digest_permutation[i] = permutation_digit(permutation, i);
   settings.expected_ndx_digest = digest_or_none("CODLGEN_TEST_NDX_DIGEST");
   settings.expected_old_digest = digest_or_none("CODLGEN_TEST_OLD_DIGEST");
   settings.expected_new_digest = digest_or_none("CODLGEN_TEST_NEW_DIGEST");

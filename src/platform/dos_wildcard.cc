@@ -2,10 +2,10 @@
 
 #include <string.h>
 
+#include "platform/ascii_case.h"
+
 namespace platform {
 namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Iterative glob matching: on a mismatch, let the last "*" swallow one more character.
 bool glob_match(const char* name, const char* pattern) {
@@ -16,7 +16,7 @@ bool glob_match(const char* name, const char* pattern) {
       star = pattern++;
       star_name = name;
     } else if (*pattern == '?' ||
-               (*pattern != '\0' && ascii_lower(*pattern) == ascii_lower(*name))) {
+               (*pattern != '\0' && same_ignoring_case(*pattern, *name))) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {

@@ -2,21 +2,17 @@
 #include "rebuild/apply_deltas.h"
 
 #include "driver/fatal_error.h"
+#include "driver/fixed_names.h"
 #include "driver/names.h"
 #include "driver/path_buffer.h"
 #include "driver/scratch_buffer.h"
 #include "driver/work_dir_return.h"
+#include "index/index_line.h"
 #include "index/line_table.h"
 #include "platform/platform.h"
 #include "tools/child_programs.h"
 
 namespace {
-
-constexpr const char* APPLIER_FILE = "..\\MENDO.EXE";
-constexpr const char* APPLIER_NAME = "MENDO.EXE";
-constexpr const char* APPLIER_OUTPUT = "$$$.$$$";
-constexpr int NDX_NAME_COLUMN = 2;
-constexpr int NAME_FIELD_WIDTH = 12;
 
 // The delta file in the starting directory, seen from WORK_DIR; after the member's turn it names
 // the rebuilt member.
@@ -30,8 +26,8 @@ PathBuffer delta_path;
 void apply_delta(const char* line) {
   const char* member = cut_name_field(scratch_buffer, nullptr, line, NDX_NAME_COLUMN);
   // The index file itself is read from the update package, never rebuilt.
-  if (compare_names(member, "codlings.ndx", NAME_FIELD_WIDTH) == 0) return;
-  cut_name_field(delta_path, "..\\", line, NDX_NAME_COLUMN);
+  if (compare_names(member, NDX_FILE_NAME, NAME_FIELD_WIDTH) == 0) return;
+  cut_name_field(delta_path, PARENT_DIR_PREFIX, line, NDX_NAME_COLUMN);
   platform::print_err("Applying deltas to: %s\n", member);
 
   const char* const argv[] = {APPLIER_NAME, member, APPLIER_OUTPUT, delta_path.c_str(), nullptr};
@@ -48,8 +44,8 @@ void apply_deltas() {
   disable_child_swapping();
   // The applier inherits standard output; what it prints there is discarded.
   platform::reopen_stdout("NUL");
-  for (int i = 0; i <= ndx_lines.slot_count - 2; ++i) {
-    if (ndx_lines.slots[i][0] == '*') apply_delta(ndx_lines.slots[i]);
+  for (int i = 0; i <= last_usable_slot(ndx_lines); ++i) {
+    if (ndx_change(ndx_lines.slots[i]) == NdxChange::rebuilt) apply_delta(ndx_lines.slots[i]);
   }
   platform::reopen_stdout("CON");
   enable_child_swapping();

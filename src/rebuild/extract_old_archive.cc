@@ -8,13 +8,14 @@
 #include "driver/fixed_names.h"
 #include "driver/names.h"
 #include "driver/path_buffer.h"
+#include "index/index_line.h"
+#include "index/line_table.h"
 #include "platform/platform.h"
 #include "tools/child_programs.h"
 
 namespace {
 
-constexpr char PARENT_PREFIX[] = "..\\";
-constexpr size_t PARENT_PREFIX_LENGTH = sizeof PARENT_PREFIX - 1;
+constexpr size_t PARENT_PREFIX_LENGTH = sizeof PARENT_DIR_PREFIX - 1;
 
 // The old archive's path, composed and tested from the starting directory.
 PathBuffer old_archive_path;
@@ -32,7 +33,7 @@ void make_work_dir() {
 
 const char* seen_from_work_dir(TextBuffer& out, const char* path) {
   out.clear();
-  if (is_relative_path(path)) out.append(PARENT_PREFIX);
+  if (is_relative_path(path)) out.append(PARENT_DIR_PREFIX);
   out.append(path);
   return out.c_str();
 }
@@ -54,7 +55,7 @@ void run_unpack_program() {
 void extract_old_archive() {
   platform::close_all_streams();
   make_work_dir();
-  compose_old_archive_path(old_archive_path);
+  compose_old_archive_path(old_archive_path, old_lines.slots[TAG_SLOT]);
   if (!file_exists(old_archive_path.c_str())) {
     fatal_error_with("Can't locate %s", old_archive_path.c_str());
   }

@@ -5,8 +5,11 @@
 #include "driver/archiver_table.h"
 #include "driver/exit_handlers.h"
 #include "driver/fatal_error.h"
+#include "driver/fixed_names.h"
 #include "driver/names.h"
 #include "driver/path_buffer.h"
+#include "index/index_line.h"
+#include "index/line_table.h"
 #include "platform/platform.h"
 #include "tools/child_programs.h"
 
@@ -17,7 +20,7 @@ PathBuffer new_archive_path;
 void run_pack_program() {
   const char* program = wr_entry->pack_path.c_str();
   const char* const argv[] = {program, wr_entry->pack_options, new_archive_path.c_str(),
-                              "@codlgen.rsp", nullptr};
+                              RESPONSE_FILE_ARGUMENT, nullptr};
   if (run_child(program, argv) != 0) {
     // Nothing had this name before the pack ran, so whatever it left there is its broken work.
     platform::delete_file(new_archive_path.c_str());
@@ -28,7 +31,7 @@ void run_pack_program() {
 }  // namespace
 
 void create_new_archive() {
-  compose_new_archive_path(new_archive_path);
+  compose_new_archive_path(new_archive_path, new_lines.slots[TAG_SLOT]);
   if (file_exists(new_archive_path.c_str())) {
     fatal_error_with("%s already exists, aborting", new_archive_path.c_str());
   }

@@ -7,30 +7,29 @@
 #include "driver/names.h"
 #include "driver/path_buffer.h"
 #include "driver/scratch_buffer.h"
+#include "index/index_line.h"
 #include "index/line_table.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int NDX_NAME_COLUMN = 2;
-
 PathBuffer entry;
 
 // The entry for one line of codlings.ndx, or null when the line lists nothing.
 const char* entry_for(const char* line) {
-  switch (line[0]) {
-    case '*':
-    case '+':  // rebuilt or delivered into the starting directory
+  switch (ndx_change(line)) {
+    case NdxChange::rebuilt:
+    case NdxChange::delivered:
       return cut_name_field(entry, nullptr, line, NDX_NAME_COLUMN);
-    case '-':
-    case '|':  // not part of the new edition
-      return nullptr;
-    default:  // kept from the old edition, in WORK_DIR
-      if (line[NDX_NAME_COLUMN] == ' ') return nullptr;
+    case NdxChange::kept:
       return merge_path(entry, nullptr, WORK_DIR, nullptr,
                         cut_name_field(scratch_buffer, nullptr, line, NDX_NAME_COLUMN), nullptr,
                         nullptr);
+    case NdxChange::dropped:
+    case NdxChange::none:
+      break;
   }
+  return nullptr;
 }
 
 [[noreturn]] void fail_to_write() { fatal_error("Can't write file codlgen.rsp"); }
@@ -41,7 +40,7 @@ void write_response_file() {
   platform::Stream* file = open_or_die(RESPONSE_FILE, "w");
   // Registered while the file is open, so that a file damaged by a write error is removed too.
   platform::register_exit_handler(remove_response_file);
-  for (int i = 0; i <= ndx_lines.slot_count - 2; ++i) {
+  for (int i = 0; i <= last_usable_slot(ndx_lines); ++i) {
     const char* text = entry_for(ndx_lines.slots[i]);
     if (text && !(platform::write_text(file, text) && platform::write_text(file, "\n"))) {
       fail_to_write();

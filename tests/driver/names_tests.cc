@@ -197,9 +197,10 @@ TEST_F(ArchivePaths, ComposeFromTheDirectoryTheTagAndTheType) {
   set_tag(new_lines, "v1.1\n");
   PathBuffer old_path;
   PathBuffer new_path;
-  EXPECT_EQ(std::string(compose_old_archive_path(old_path)),
+  EXPECT_EQ(std::string(compose_old_archive_path(old_path, old_lines.slots[0])),
             std::string("ARCS\\OLD\\CODLV1.0.") + rd_entry->type);
-  EXPECT_EQ(std::string(compose_new_archive_path(new_path)), std::string(".\\CODLV1.1.") + wr_entry->type);
+  EXPECT_EQ(std::string(compose_new_archive_path(new_path, new_lines.slots[0])),
+            std::string(".\\CODLV1.1.") + wr_entry->type);
   EXPECT_STREQ(old_lines.slots[0], "v1.0");  // the tag's line feed is stripped in place
   EXPECT_STREQ(new_lines.slots[0], "v1.1");
 }
@@ -211,10 +212,10 @@ TEST_F(ArchivePathsDeathTest, EndTheRunWhenThePathDoesNotFit) {
   old_codl_dir = long_dir.c_str();
   set_tag(old_lines, "1\n");
   PathBuffer path;
-  EXPECT_EXIT(compose_old_archive_path(path), testing::ExitedWithCode(255),
+  EXPECT_EXIT(compose_old_archive_path(path, old_lines.slots[0]), testing::ExitedWithCode(255),
               testing::Matcher<const std::string&>("Error: Old archive path too long\n"));
   set_tag(new_lines, std::string(78, 't') + "\n");
-  EXPECT_EXIT(compose_new_archive_path(path), testing::ExitedWithCode(255),
+  EXPECT_EXIT(compose_new_archive_path(path, new_lines.slots[0]), testing::ExitedWithCode(255),
               testing::Matcher<const std::string&>("Error: New archive path too long\n"));
 }
 

@@ -27,7 +27,7 @@ std::string content_of(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < HEADER_SIZE) return 0;
   fuzzing::enter_private_dir();
-  fuzzing::current_settings.crc_start = static_cast<uint16_t>(data[0] << 8 | data[1]);
+  fuzzing::current_settings.digest_crc_start = static_cast<uint16_t>(data[0] << 8 | data[1]);
   fuzzing::set_permutation(static_cast<uint32_t>(data[2] << 8 | data[3]));
   std::string content = content_of(data, size);
   fuzzing::write_whole_file("member.dat", reinterpret_cast<const uint8_t*>(content.data()),
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* digest = file_digest(stream);
   platform::close_stream(stream);
 
-  std::string expected = reference::digest(content, fuzzing::current_settings.crc_start,
-                                        fuzzing::current_settings.permutation);
+  std::string expected = reference::digest(content, fuzzing::current_settings.digest_crc_start,
+                                            fuzzing::current_settings.digest_permutation);
   if (digest == nullptr) fuzzing::finding("no digest for a readable file of " + std::to_string(content.size()));
   if (expected != digest)
     fuzzing::finding("digest " + std::string(digest) + ", expected " + expected + " for " +

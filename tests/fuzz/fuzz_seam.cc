@@ -35,7 +35,7 @@ void set_permutation(uint32_t index) {
   for (int i = 0; i < 8; ++i) {
     uint32_t pick = index / radix;
     index %= radix;
-    current_settings.permutation[i] = unused[pick];
+    current_settings.digest_permutation[i] = unused[pick];
     for (int j = static_cast<int>(pick); j + 1 < left; ++j) unused[j] = unused[j + 1];
     --left;
     if (left > 0) radix /= static_cast<uint32_t>(left);

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   --size;
   fuzzing::write_whole_file("codlings.ndx", data, size);
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::string digest = reference::digest(bytes, fuzzing::current_settings.crc_start,
-                                     fuzzing::current_settings.permutation);
+  std::string digest = reference::digest(bytes, fuzzing::current_settings.digest_crc_start,
+                                         fuzzing::current_settings.digest_permutation);
   if (!own_digest) digest[0] = digest[0] == '0' ? '1' : '0';
 
   Outcome outcome = load(digest.c_str());

@@ -13,8 +13,8 @@ const DigestSettings& digest_settings() { return current; }
 namespace test_settings {
 
 void use(const Settings& settings) {
-  current.crc_start = settings.crc_start;
-  for (int i = 0; i < 8; ++i) current.permutation[i] = static_cast<uint8_t>(settings.permutation[i] - '0');
+  current.digest_crc_start = settings.crc_start;
+  for (int i = 0; i < 8; ++i) current.digest_permutation[i] = static_cast<uint8_t>(settings.permutation[i] - '0');
   expect_digests("--------", "--------", "--------");
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "platform/ascii_case.h"
 #include "platform/bounded_text.h"
 #include "platform/posix/host_path-posix.h"
 #include "platform/posix/system_calls-posix.h"
@@ -20,11 +21,9 @@ bool has_drive_prefix(const char* path) {
   return letter && path[1] == ':';
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equal_ignoring_case(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (ascii_lower(*a) != ascii_lower(*b)) return false;
+    if (!same_ignoring_case(*a, *b)) return false;
   }
   return *a == *b;
 }
