@@ -3,6 +3,7 @@
 
 #include "driver/entry.h"
 #include "driver/exit_handlers.h"
+#include "driver/interrupted_run.h"
 #include "index/index_files.h"
 #include "index/name_checks.h"
 #include "index/validate_members.h"
@@ -12,6 +13,7 @@
 #include "rebuild/response_file.h"
 
 void run_codlgen(int argc, char* argv[]) {
+  catch_interrupts_of_run();
   enter_run(argc, argv);
   read_index_files();
   check_index_names();

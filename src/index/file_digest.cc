@@ -5,6 +5,7 @@
 #include "driver/scratch_buffer.h"
 #include "index/crc16.h"
 #include "index/digest_settings.h"
+#include "platform/interrupts.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ bool crc_over_stream(platform::Stream* stream, long long length, uint16_t& crc) 
     size_t wanted = length < static_cast<long long>(piece_size) ? static_cast<size_t>(length)
                                                                 : piece_size;
     size_t arrived = platform::read_bytes(stream, piece, wanted);
+    // A large member takes a while; an interrupt need not wait for its end.
+    platform::interrupt_point();
     if (arrived != wanted) {
       complete = false;
       break;

@@ -11,6 +11,7 @@
 #include "index/file_digest.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
+#include "platform/interrupts.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,6 +28,7 @@ PathBuffer member_path;
 PathBuffer display_name;
 
 void validate_member(const ValidationPass& pass, const char* line) {
+  platform::interrupt_point();
   cut_name_field(member_path, pass.prefix, line, MEMBER_NAME_COLUMN);
   cut_name_field(display_name, nullptr, line, MEMBER_NAME_COLUMN);
   platform::Stream* member = open_or_die(member_path.c_str(), "rb");

@@ -9,7 +9,9 @@
 #include "driver/work_dir_return.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
+#include "platform/interrupts.h"
 #include "platform/platform.h"
+#include "rebuild/kept_deltas.h"
 #include "tools/child_programs.h"
 
 namespace {
@@ -31,9 +33,12 @@ void apply_delta(const char* line) {
   platform::print_err("Applying deltas to: %s\n", member);
 
   const char* const argv[] = {APPLIER_NAME, member, APPLIER_OUTPUT, delta_path.c_str(), nullptr};
-  if (run_child_path(APPLIER_FILE, argv) != 0) fail_in_work_dir("MENDO(%s) failed");
-  // One atomic step: when it fails, the delta file is still there.
-  if (!platform::rename_replace(APPLIER_OUTPUT, delta_path.c_str())) {
+  int status = run_child_path(APPLIER_FILE, argv);
+  platform::interrupt_point();
+  if (status != 0) fail_in_work_dir("MENDO(%s) failed");
+  // The delta is kept under a second name until the run is complete; then the rebuilt member
+  // replaces it in one atomic step, so that when that fails the delta file is still there.
+  if (!keep_delta(member) || !platform::rename_replace(APPLIER_OUTPUT, delta_path.c_str())) {
     fail_in_work_dir("rename($$$.$$$, %s) failed");
   }
 }
@@ -45,11 +50,12 @@ void apply_deltas() {
   // The applier inherits standard output; what it prints there is discarded.
   platform::reopen_stdout("NUL");
   for (int i = 0; i <= last_usable_slot(ndx_lines); ++i) {
+    platform::interrupt_point();
     if (ndx_change(ndx_lines.slots[i]) == NdxChange::rebuilt) apply_delta(ndx_lines.slots[i]);
   }
   platform::reopen_stdout("CON");
   enable_child_swapping();
   // Every later name is relative to the starting directory: a run that cannot get back there
   // must stop, and its working directory stays, out of the exit handlers' reach.
-  if (!platform::change_directory("..")) fatal_error("Unable to return to the starting directory");
+  if (!leave_work_dir()) fatal_error("Unable to return to the starting directory");
 }

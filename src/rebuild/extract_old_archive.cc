@@ -8,9 +8,12 @@
 #include "driver/fixed_names.h"
 #include "driver/names.h"
 #include "driver/path_buffer.h"
+#include "driver/work_dir_return.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
+#include "platform/interrupts.h"
 #include "platform/platform.h"
+#include "rebuild/kept_deltas.h"
 #include "tools/child_programs.h"
 
 namespace {
@@ -29,6 +32,8 @@ void make_work_dir() {
   if (!platform::make_directory(WORK_DIR)) fatal_error("Unable to create working directory");
   // Registered only now, so that a "$odl$.wrk" that was there before is never removed.
   platform::register_exit_handler(remove_work_dir);
+  // Before anything is extracted, so that no member can take its name.
+  prepare_kept_deltas();
 }
 
 const char* seen_from_work_dir(TextBuffer& out, const char* path) {
@@ -44,8 +49,10 @@ void run_unpack_program() {
   const char* archive = seen_from_work_dir(old_archive_seen_from_work_dir,
                                            old_archive_path.c_str());
   const char* const argv[] = {program, rd_entry->unpack_options, archive, nullptr};
-  if (run_child(program, argv) != 0) {
-    platform::change_directory("..");
+  int status = run_child(program, argv);
+  platform::interrupt_point();
+  if (status != 0) {
+    return_from_work_dir();
     fatal_error_with("%s failed", rd_entry->unpack_program);
   }
 }
@@ -53,6 +60,7 @@ void run_unpack_program() {
 }  // namespace
 
 void extract_old_archive() {
+  platform::interrupt_point();
   platform::close_all_streams();
   make_work_dir();
   compose_old_archive_path(old_archive_path, old_lines.slots[TAG_SLOT]);
@@ -61,6 +69,6 @@ void extract_old_archive() {
   }
   // Just created, so the change can hardly fail; if it does all the same, the unpack program must
   // not run in the starting directory.
-  if (!platform::change_directory(WORK_DIR)) fatal_error("Unable to create working directory");
+  if (!enter_work_dir()) fatal_error("Unable to create working directory");
   run_unpack_program();
 }

@@ -10,7 +10,9 @@
 #include "driver/path_buffer.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
+#include "platform/interrupts.h"
 #include "platform/platform.h"
+#include "rebuild/kept_deltas.h"
 #include "tools/child_programs.h"
 
 namespace {
@@ -21,9 +23,12 @@ void run_pack_program() {
   const char* program = wr_entry->pack_path.c_str();
   const char* const argv[] = {program, wr_entry->pack_options, new_archive_path.c_str(),
                               RESPONSE_FILE_ARGUMENT, nullptr};
-  if (run_child(program, argv) != 0) {
-    // Nothing had this name before the pack ran, so whatever it left there is its broken work.
+  int status = run_child(program, argv);
+  if (status != 0 || platform::pending_interrupt() != 0) {
+    // Nothing had this name before the pack ran, so whatever it left there is its broken work,
+    // or, after an interrupt, the work of a run that does not count.
     platform::delete_file(new_archive_path.c_str());
+    platform::interrupt_point();
     fatal_error_with("%s failed", wr_entry->pack_program);
   }
 }
@@ -31,10 +36,12 @@ void run_pack_program() {
 }  // namespace
 
 void create_new_archive() {
+  platform::interrupt_point();
   compose_new_archive_path(new_archive_path, new_lines.slots[TAG_SLOT]);
   if (file_exists(new_archive_path.c_str())) {
     fatal_error_with("%s already exists, aborting", new_archive_path.c_str());
   }
   run_pack_program();
+  drop_kept_deltas_at_exit();
   normal_exit(0);
 }

@@ -62,14 +62,13 @@ std::string joined(const std::vector<std::string>& names) {
   return text.empty() ? "-" : text;
 }
 
-// A changed member may be rebuilt by the time of the failure, or still be its delta; either way
-// it is never lost. The run's remains ($odl$.wrk, codlgen.rsp, $$$.$$$) are gone.
+// Wherever the failure comes, the starting directory is left as it was: a member rebuilt before
+// it is its delta again, and the run's remains ($odl$.wrk, codlgen.rsp, $$$.$$$) are gone.
 void expect_clean_failure(const FaultRun& run, const std::string& label) {
   std::vector<std::string> errors = error_lines(run.result);
   ASSERT_EQ(errors.size(), 1u) << label << testsupport::describe(run.result);
   EXPECT_EQ(errors[0].rfind("Error: ", 0), 0u) << label << errors[0];
-  for (const std::string& name : run.changed_in_start)
-    EXPECT_TRUE(name == "beta.txt" || name == "eps.txt") << label << " changed " << name;
+  EXPECT_TRUE(run.changed_in_start.empty()) << label << " changed " << joined(run.changed_in_start);
 }
 
 // The one failure after which the run cannot clean up: it could not get back from the working
@@ -92,8 +91,8 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
   ASSERT_EQ(std::set<std::string>(complete_changes.begin(), complete_changes.end()), COMPLETE_RUN_CHANGES);
 
   std::ostringstream table;
-  const char* const ops[] = {"open",  "read",  "write", "close", "rename",
-                            "unlink", "mkdir", "rmdir", "spawn", "chdir"};
+  const char* const ops[] = {"open",   "read",  "write", "close", "rename", "unlink",
+                             "link",   "mkdir", "rmdir", "spawn", "chdir"};
   for (const char* op : ops) {
     for (int nth = 1;; ++nth) {
       ASSERT_LT(nth, 200) << op << " never stops being reached";
@@ -111,11 +110,10 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
       bool leftover_list = fs::exists(start() / "codlgen.rsp");
       if (run.result.exit_code == 255 && lost_the_way_back(errors)) {
         // The exit handlers name their targets from the starting directory, so the working
-        // directory stays; nothing else may have changed.
+        // directory stays; the deltas are put back all the same, and nothing else may change.
         EXPECT_EQ(std::string(op), "chdir") << label;
         for (const std::string& name : run.changed_in_start)
-          EXPECT_TRUE(name == "beta.txt" || name == "eps.txt" || name.rfind("$odl$.wrk", 0) == 0)
-              << label << " changed " << name;
+          EXPECT_TRUE(name.rfind("$odl$.wrk", 0) == 0) << label << " changed " << name;
         EXPECT_FALSE(leftover_list) << label;
       } else if (run.result.exit_code == 255) {
         expect_clean_failure(run, label);
@@ -137,7 +135,9 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
         EXPECT_EQ(changes, expected) << label;
         bool removal = std::string(op) == "unlink" || std::string(op) == "rmdir";
         bool ignored_open_or_close = std::string(op) == "close" || std::string(op) == "open";
-        EXPECT_TRUE(removal ? (leftover_work || leftover_list) : ignored_open_or_close)
+        // A delta that cannot be linked is kept as a copy instead.
+        bool link_replaced_by_copy = std::string(op) == "link";
+        EXPECT_TRUE(removal ? (leftover_work || leftover_list) : ignored_open_or_close || link_replaced_by_copy)
             << label << " finished although the failure had an effect";
       }
       table << "| " << op << " | " << nth << " | " << (errors.empty() ? "-" : errors.back()) << " | "

@@ -24,14 +24,6 @@ class HostileIndex : public UpdatePackageTest {
     EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: " + error}) << describe(result);
     EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
   }
-
-  // Every changed member is its delta or its new version, never lost and never anything else.
-  void expect_each_member_delta_or_rebuilt() {
-    for (const Member& member : package_with_two_deltas().new_members) {
-      std::string content = testsupport::read_file(start() / member.name);
-      EXPECT_TRUE(content == member.content || content == fake_delta(member.content)) << member.name;
-    }
-  }
 };
 
 Package with_ndx_line(const std::string& line) {
@@ -152,7 +144,7 @@ TEST_F(HostileIndex, AnIndexWithNoLineFeedAtAllIsItsTag) {
 // with no name in column 2; the run lists it as the working directory itself, which the
 // packer refuses, and the archive it may have begun is removed. A NUL byte ends the line for
 // every reader, so the member's name is cut short and its delta run fails. Every such run ends
-// as a failure, with the delta files either still there or rebuilt.
+// as a failure, with the starting directory as it was.
 struct MalformedCase {
   const char* label;
   std::string line;
@@ -165,7 +157,7 @@ TEST_F(HostileIndex, MalformedLinesEndInOneFailure) {
       {"80 characters", "+ delta.txt" + std::string(69, '.'), "Error: PKZIP.EXE failed"},
       {"NUL byte in a changed member's name", std::string("* be\0ta.txt", 11), "Error: MENDO(..\\be) failed"},
       {"a changed member without a name", "*", "Error: MENDO(..\\) failed"},
-      // The second turn finds the rebuilt member where the delta was: it is no delta, and stays.
+      // The second turn finds the rebuilt member where the delta was: it is no delta.
       {"a changed member listed twice", "* BETA.TXT     again", "Error: MENDO(..\\BETA.TXT) failed"},
   };
   for (const MalformedCase& c : cases) {
@@ -178,9 +170,8 @@ TEST_F(HostileIndex, MalformedLinesEndInOneFailure) {
     EXPECT_EQ(last_error_line(result), c.error) << describe(result);
     EXPECT_FALSE(fs::exists(work_dir()));
     EXPECT_FALSE(fs::exists(start() / "CODL2.ZIP"));
-    for (const std::string& name : changed_entries(before, snapshot(start())))
-      EXPECT_TRUE(name == "beta.txt" || name == "eps.txt") << name;
-    expect_each_member_delta_or_rebuilt();
+    // Every delta applied before the failure is back.
+    EXPECT_EQ(changed_entries(before, snapshot(start())), std::vector<std::string>{});
   }
 }
 

@@ -43,11 +43,8 @@ std::function<std::string(const UpdatePackageTest&)> says(const std::string& tex
 void nothing(UpdatePackageTest&) {}
 void as_written(UpdatePackageTest&, Package&) {}
 
-// The member rebuilt before the failure stays rebuilt.
-void beta_rebuilt(UpdatePackageTest& test) {
-  EXPECT_EQ(read_file(test.start() / "beta.txt"), "beta, second edition\n");
-}
-
+// The delta file is there under its member's name, whether the member was rebuilt before the
+// failure or not.
 void delta_file_kept(UpdatePackageTest& test) {
   EXPECT_EQ(read_file(test.start() / "beta.txt"), fake_delta("beta, second edition\n"));
 }
@@ -113,7 +110,7 @@ const std::vector<FailureCase> FAILURES = {
      [](UpdatePackageTest& t) { t.set_env("FAKE_APPLIER_FAILS_ON", "beta.txt"); },
      says("MENDO(..\\beta.txt) failed"),
      [](UpdatePackageTest& t) {
-       EXPECT_EQ(read_file(t.start() / "epsilon.txt"), "epsilon, second edition\n");
+       EXPECT_EQ(read_file(t.start() / "epsilon.txt"), fake_delta("epsilon, second edition\n"));
        delta_file_kept(t);
      }},
     {"ApplierKilled", as_written,
@@ -126,26 +123,26 @@ const std::vector<FailureCase> FAILURES = {
      [](UpdatePackageTest& t) {
        write_file(t.old_archive("LZH"), fake_archive(without(standard_package().old_members, "gamma.dat")));
      },
-     says("Can't open file $odl$.wrk\\gamma.dat"), beta_rebuilt},
+     says("Can't open file $odl$.wrk\\gamma.dat"), delta_file_kept},
     {"OldMemberWithWrongDigest",
      [](UpdatePackageTest&, Package& e) {
        e.old_digest_override["gamma.dat"] = digest_of("another gamma");
      },
-     nothing, says("Old: gamma.dat     failed validation"), beta_rebuilt},
+     nothing, says("Old: gamma.dat     failed validation"), delta_file_kept},
     {"OldMemberWithLowerCaseDigest", alpha_with_lettered_digest, nothing,
      says("Old: alpha.txt     failed validation"), nothing},
     {"NewMemberMissing", as_written, [](UpdatePackageTest& t) { fs::remove(t.start() / "delta.txt"); },
-     says("Can't open file delta.txt"), beta_rebuilt},
+     says("Can't open file delta.txt"), delta_file_kept},
     {"NewMemberWithWrongDigest", as_written,
      [](UpdatePackageTest& t) { write_file(t.start() / "delta.txt", "delta, damaged\n"); },
-     says("New: delta.txt     failed validation"), beta_rebuilt},
+     says("New: delta.txt     failed validation"), delta_file_kept},
     {"NewArchiveExists", as_written,
      [](UpdatePackageTest& t) { write_file(t.start() / "CODL2.ZIP", "precious"); },
      says(".\\CODL2.ZIP already exists, aborting"),
      [](UpdatePackageTest& t) {
        EXPECT_EQ(read_file(t.start() / "CODL2.ZIP"), "precious");
        EXPECT_FALSE(ran(t, "PKZIP.EXE"));
-       beta_rebuilt(t);
+       delta_file_kept(t);
      }},
     {"NewArchiveNameTakenByADirectory", as_written,
      [](UpdatePackageTest& t) { write_file(t.start() / "codl2.zip" / "inside", "inside"); },
@@ -196,6 +193,7 @@ TEST_P(FailureTest, EndsWithItsMessageAndLeavesOnlyWhatItShould) {
   failure.prepare(*this, package);
   if (!fs::exists(old_dir())) write_package(package);
   failure.arrange(*this);
+  auto start_before = snapshot(start());
   auto outside_before = snapshot(old_dir());
   auto bin_before = snapshot(bin());
   std::vector<std::string> args = failure.args;
@@ -210,6 +208,8 @@ TEST_P(FailureTest, EndsWithItsMessageAndLeavesOnlyWhatItShould) {
   EXPECT_EQ(result.err.substr(result.err.size() - expected.size()), expected) << describe(result);
   EXPECT_EQ(fs::exists(work_dir()), failure.work_dir_stays);
   EXPECT_EQ(fs::exists(fs::symlink_status(start() / "codlgen.rsp")), failure.response_file_stays);
+  // Whatever the stage, the starting directory is left as it was: every delta file back.
+  EXPECT_EQ(snapshot(start()), start_before);
   EXPECT_EQ(snapshot(old_dir()), outside_before);
   EXPECT_EQ(snapshot(bin()), bin_before);
   for (const std::string& name : testsupport::list_directory(root()))

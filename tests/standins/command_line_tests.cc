@@ -30,6 +30,8 @@ class CommandLine : public testsupport::TempDirTest {
     write_file(dir / "OLD.ARJ", arj_bytes({{"A.TXT", "a"}}));
     write_file(dir / "OLD.ZIP", zip_bytes({{"A.TXT", "a"}}));
     write_file(dir / "Member.Txt", "member");
+    // Begins as every VCDIFF file does, so that what MENDO.EXE reports is the tool's failure.
+    write_file(dir / "DELTA", std::string("\xD6\xC3\xC4\0rest", 8));
     write_file(dir / "codlgen.rsp", "MEMBER.TXT\r\n");
   }
 };
@@ -80,7 +82,7 @@ const std::vector<ToolCase> tool_cases{
     {"ARJ.EXE", {"a", "-!@", "-e", "NEW.ARJ", "@codlgen.rsp"}, "arj", "arj"},
     {"PKUNZIP.EXE", {"-e", "OLD.ZIP"}, "unzip", "unzip"},
     {"PKZIP.EXE", {"-a", "NEW.ZIP", "@codlgen.rsp"}, "zip", "zip"},
-    {"MENDO.EXE", {"MEMBER.TXT", "OUT", "MEMBER.TXT"}, "xdelta3", "xdelta3"},
+    {"MENDO.EXE", {"MEMBER.TXT", "OUT", "DELTA"}, "xdelta3", "xdelta3"},
 };
 
 TEST_F(CommandLine, AMissingHostToolNamesItsDebianPackage) {

@@ -62,21 +62,34 @@ TEST_F(Mendo, FailsWithoutOutputOnBadInputs) {
   write_file(start / "GARBAGE", "not a delta at all");
   write_file(root / "other.txt", numbered_lines(1, 300, " of another file"));
   write_file(start / "WRONG", encode(root / "other.txt", start / "new.txt"));
+  // A package already used: the rebuilt member lies where its delta was.
+  write_file(start / "USED.TXT", new_text);
+  write_file(work / "Short.Txt", numbered_lines(1, 10));
   struct Case {
     const char* label;
     std::string old_name, delta_name;
+    std::string message;  // the last line on the error stream; empty: not checked
   };
   const std::vector<Case> cases{
-      {"missing old file", "NOSUCH.TXT", "..\\MEMBER.TXT"},
-      {"missing delta", "MEMBER.TXT", "..\\NOSUCH.TXT"},
-      {"not a delta", "MEMBER.TXT", "..\\GARBAGE"},
-      {"delta for another old file", "MEMBER.TXT", "..\\WRONG"},
+      {"missing old file", "NOSUCH.TXT", "..\\MEMBER.TXT", ""},
+      {"missing delta", "MEMBER.TXT", "..\\NOSUCH.TXT", ""},
+      {"not a delta", "MEMBER.TXT", "..\\GARBAGE",
+       "MENDO.EXE: GARBAGE is not a delta file (was the update package unpacked afresh?)"},
+      {"the member already rebuilt", "MEMBER.TXT", "..\\USED.TXT",
+       "MENDO.EXE: USED.TXT is not a delta file (was the update package unpacked afresh?)"},
+      {"delta for another old file", "MEMBER.TXT", "..\\WRONG",
+       "MENDO.EXE: the old MEMBER.TXT is not the file this delta was made from"},
+      {"old file shorter than the delta's", "SHORT.TXT", "..\\MEMBER.TXT",
+       "MENDO.EXE: the old SHORT.TXT is not the file this delta was made from"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto result = patch(c.old_name, c.delta_name);
     EXPECT_EQ(result.exit_code, 1) << describe(result);
-    std::map<std::string, std::string> expected{{"Member.Txt", old_text}};
+    if (!c.message.empty()) {
+      EXPECT_EQ(result.err, c.message + "\n");
+    }
+    std::map<std::string, std::string> expected{{"Member.Txt", old_text}, {"Short.Txt", numbered_lines(1, 10)}};
     EXPECT_EQ(snapshot(work), expected);
   }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/fault_injection.h"
+#include "platform/posix/child_signals-posix.h"
 
 namespace platform::sys {
 namespace {
@@ -157,7 +158,7 @@ int closedir(DIR* dir) {
 
 int spawn(pid_t* pid, const char* path, char* const argv[], char* const envp[]) {
   if (fails_now(spawn_call)) return errno;
-  int error = ::posix_spawn(pid, path, nullptr, nullptr, argv, envp);
+  int error = ::posix_spawn(pid, path, nullptr, child_spawn_attributes(), argv, envp);
   if (error != 0) errno = error;
   return error;
 }

@@ -1,0 +1,122 @@
+// Interrupts on a POSIX host: the handlers record the signal, the run acts at its safe points.
+#include "platform/interrupts.h"
+
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "platform/posix/child_signals-posix.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile sig_atomic_t caught_signal = 0;
+void (*interrupt_action)() = nullptr;
+bool action_started = false;
+// Set once the process is ending for an interrupt; read by the last exit handler.
+int ending_signal = 0;
+
+int raise_signal = 0;
+int points_until_raise = 0;
+
+bool spawn_attributes_ready = false;
+posix_spawnattr_t spawn_attributes;
+
+extern "C" void record_interrupt(int signal_number) {
+  // The first one counts; a second Ctrl-C changes nothing.
+  if (caught_signal == 0) caught_signal = signal_number;
+}
+
+bool ignored_at_start(int signal_number) {
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void record_on(int signal_number) {
+  struct sigaction record {};
+  record.sa_handler = record_interrupt;
+  sigemptyset(&record.sa_mask);
+  for (int other : INTERRUPT_SIGNALS) sigaddset(&record.sa_mask, other);
+  // Calls the signal breaks into are restarted: console output and the wait for a child go on,
+  // and the run acts at its next safe point.
+  record.sa_flags = SA_RESTART;
+  sigaction(signal_number, &record, nullptr);
+}
+
+// A child gets SIGPIPE's default back unless codlgen itself was started with it ignored.
+void prepare_child_attributes() {
+  if (posix_spawnattr_init(&spawn_attributes) != 0) return;
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  if (posix_spawnattr_setsigdefault(&spawn_attributes, &defaults) == 0 &&
+      posix_spawnattr_setflags(&spawn_attributes, POSIX_SPAWN_SETSIGDEF) == 0)
+    spawn_attributes_ready = true;
+}
+
+void ignore_broken_pipes() {
+  if (ignored_at_start(SIGPIPE)) return;
+  prepare_child_attributes();
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// The last exit handler: after everything else is cleaned up, the message, then the same
+// signal with its default disposition, so that the parent sees how the run ended.
+void finish_interrupted_exit() {
+  if (ending_signal == 0) return;
+  write_err("Error: interrupted\n");
+  fflush(stderr);
+  signal(ending_signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, ending_signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(ending_signal);
+  _exit(128 + ending_signal);
+}
+
+}  // namespace
+
+void catch_interrupts(void (*act)()) {
+  interrupt_action = act;
+  register_exit_handler(finish_interrupted_exit);
+  ignore_broken_pipes();
+  for (int signal_number : INTERRUPT_SIGNALS)
+    if (!ignored_at_start(signal_number)) record_on(signal_number);
+}
+
+int pending_interrupt() { return caught_signal; }
+
+void interrupt_point() {
+  if (raise_signal != 0 && --points_until_raise == 0) {
+    int signal_number = raise_signal;
+    raise_signal = 0;
+    raise(signal_number);
+  }
+  if (caught_signal == 0 || action_started || interrupt_action == nullptr) return;
+  action_started = true;
+  interrupt_action();
+}
+
+void end_by_interrupt() {
+  ending_signal = caught_signal != 0 ? caught_signal : SIGINT;
+  exit_process(-1);
+}
+
+const posix_spawnattr_t* child_spawn_attributes() {
+  return spawn_attributes_ready ? &spawn_attributes : nullptr;
+}
+
+}  // namespace platform
+
+namespace platform::testing {
+
+void raise_at_interrupt_point(int signal_number, int nth) {
+  raise_signal = nth > 0 ? signal_number : 0;
+  points_until_raise = nth;
+}
+
+}  // namespace platform::testing

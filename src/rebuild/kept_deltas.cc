@@ -1,0 +1,106 @@
+#include "rebuild/kept_deltas.h"
+
+#include <string_view>
+
+#include "driver/fatal_error.h"
+#include "driver/fixed_names.h"
+#include "driver/path_buffer.h"
+#include "driver/work_dir_return.h"
+#include "index/line_table.h"
+#include "platform/file_links.h"
+#include "platform/platform.h"
+
+namespace {
+
+// KEPT_DELTAS_DIR seen from WORK_DIR, and a member's delta seen from there.
+constexpr const char* KEPT_FROM_WORK_DIR = ".deltas\\";
+constexpr const char* KEPT_FROM_START = "$odl$.wrk\\.deltas\\";
+constexpr const char* DELTA_FROM_WORK_DIR = PARENT_DIR_PREFIX;
+// A copy is made under this name and renamed once complete, so that every file kept under a
+// member's name is a whole delta, even after a run killed while copying.
+constexpr const char* COPY_IN_PROGRESS = ".deltas\\$$$.$$$";
+constexpr size_t MEMBER_NAME_SIZE = 13;
+
+static_assert(std::string_view(KEPT_DELTAS_DIR).starts_with(WORK_DIR_PREFIX) &&
+              std::string_view(KEPT_FROM_START).starts_with(KEPT_DELTAS_DIR) &&
+              std::string_view(KEPT_DELTAS_DIR).ends_with(".deltas") &&
+              std::string_view(KEPT_FROM_WORK_DIR).starts_with(".deltas"));
+
+// At most one delta per index line.
+FixedText<MEMBER_NAME_SIZE> kept_members[MAX_INDEX_SLOTS];
+int kept_count = 0;
+bool run_complete = false;
+
+PathBuffer kept_path;
+PathBuffer delta_path;
+
+// The path of a member's file in a directory (given with its separator); null when it does not
+// fit, which a member name of at most 12 characters never does.
+const char* compose(PathBuffer& out, const char* dir, const char* member) {
+  out.clear();
+  if (!out.append(dir) || !out.append(member)) return nullptr;
+  return out.c_str();
+}
+
+bool copy_delta(const char* delta, const char* kept) {
+  if (platform::copy_file(delta, COPY_IN_PROGRESS) && platform::rename_no_replace(COPY_IN_PROGRESS, kept))
+    return true;
+  platform::delete_file(COPY_IN_PROGRESS);
+  return false;
+}
+
+// Where the kept deltas and the members are seen from: the starting directory, as for every exit
+// handler, unless the run could not get back from WORK_DIR.
+struct Place {
+  const char* kept_dir_itself;
+  const char* kept_dir;
+  const char* member_dir;
+};
+
+constexpr Place FROM_START = {KEPT_DELTAS_DIR, KEPT_FROM_START, ""};
+constexpr Place FROM_WORK_DIR = {".deltas", KEPT_FROM_WORK_DIR, DELTA_FROM_WORK_DIR};
+
+void put_back_one(const Place& here, const char* member) {
+  const char* kept = compose(kept_path, here.kept_dir, member);
+  const char* rebuilt = compose(delta_path, here.member_dir, member);
+  if (kept == nullptr || rebuilt == nullptr) return;
+  if (run_complete) {
+    platform::delete_file(kept);
+    return;
+  }
+  // One atomic step, which also removes the rebuilt member.
+  if (!platform::rename_replace(kept, rebuilt)) {
+    platform::print_err("Can't put back %s: its delta file is kept as %s%s\n", member, KEPT_FROM_START,
+                        member);
+    return;
+  }
+  // When the member was never rebuilt, both names are the same file, and a rename between two
+  // names of one file leaves both.
+  platform::delete_file(kept);
+}
+
+void put_back_deltas() {
+  const Place& here = inside_work_dir() ? FROM_WORK_DIR : FROM_START;
+  while (kept_count > 0) put_back_one(here, kept_members[--kept_count].c_str());
+  // Stays, and with it WORK_DIR, while it holds a delta that could not be put back.
+  platform::remove_directory(here.kept_dir_itself);
+}
+
+}  // namespace
+
+void prepare_kept_deltas() {
+  if (!platform::make_directory(KEPT_DELTAS_DIR)) fatal_error("Unable to create working directory");
+  platform::register_exit_handler(put_back_deltas);
+}
+
+bool keep_delta(const char* member) {
+  if (kept_count == MAX_INDEX_SLOTS) return false;
+  const char* delta = compose(delta_path, DELTA_FROM_WORK_DIR, member);
+  const char* kept = compose(kept_path, KEPT_FROM_WORK_DIR, member);
+  if (delta == nullptr || kept == nullptr) return false;
+  if (!platform::link_file(delta, kept) && !copy_delta(delta, kept)) return false;
+  kept_members[kept_count++].assign(member);
+  return true;
+}
+
+void drop_kept_deltas_at_exit() { run_complete = true; }

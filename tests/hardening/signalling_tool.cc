@@ -1,0 +1,57 @@
+// An external program that interrupts codlgen at a chosen moment, then does its job: run under
+// any of the names codlgen starts, it sends its parent the signal SIGNAL_PARENT (a number) when
+// SIGNAL_PARENT_ON is unset, empty or equals one of its arguments, waits for the file WAIT_FOR_FILE
+// when that is set, sends its standard output to /dev/null when QUIET is set, and then hands the
+// whole command line on to the fake tool at HARDENING_FAKE_TOOL. The signal arrives while codlgen
+// waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
+// names a file, it first appends a line to it: whether it was started with SIGPIPE ignored.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+bool named_in(int argc, char* argv[], const char* word) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], word) == 0) return true;
+  return false;
+}
+
+// Bounded, so that a test whose reader never writes the file fails instead of hanging.
+bool wait_for(const char* file) {
+  for (int tenth = 0; tenth < 300; ++tenth) {
+    if (std::filesystem::exists(file)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (const char* record = std::getenv("RECORD_SIGPIPE")) {
+    struct sigaction current {};
+    sigaction(SIGPIPE, nullptr, &current);
+    std::ofstream(record, std::ios::app) << (current.sa_handler == SIG_IGN ? "ignored" : "default") << "\n";
+  }
+  const char* signal_number = std::getenv("SIGNAL_PARENT");
+  const char* only_on = std::getenv("SIGNAL_PARENT_ON");
+  if (signal_number && (!only_on || !*only_on || named_in(argc, argv, only_on)))
+    kill(getppid(), std::atoi(signal_number));
+  if (const char* file = std::getenv("WAIT_FOR_FILE"); file && !wait_for(file)) return 5;
+  if (std::getenv("QUIET")) {
+    int null_output = open("/dev/null", O_WRONLY);
+    if (null_output < 0 || dup2(null_output, STDOUT_FILENO) < 0) return 6;
+  }
+  const char* tool = std::getenv("HARDENING_FAKE_TOOL");
+  if (!tool) return 3;
+  execv(tool, argv);
+  return 4;
+}
