@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Debian packages that the build, the tests and the stand-in programs need.
 DEBIAN_PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev \
                   lhasa jlha-utils arj zip unzip xdelta3 clang libclang-rt-14-dev libbenchmark-dev \
-                  mandoc groff-base
+                  mandoc groff
 # What building the Debian package needs besides: make deb and the package test install them.
 PACKAGE_TOOLS = build-essential dpkg-dev debhelper lintian binutils
 
@@ -70,7 +70,8 @@ bench: deps
 # FUZZ_SECONDS seconds, all at once, and any finding fails the run (tests/fuzz/run-fuzzers).
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = index_loader file_digest cut_name_field merge_path trim_trailing name_checks
+FUZZ_TARGETS = index_loader file_digest cut_name_field merge_path trim_trailing name_checks \
+               lzh_members arj_members zip_members
 
 fuzz: deps
 	cmake -S . -B $(FUZZ_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

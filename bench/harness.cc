@@ -155,7 +155,7 @@ std::map<std::string, std::string> make_package(const fs::path& codldiff, const 
   std::map<std::string, std::string> digests;
   for (const char* index : {"codlings.ndx", "codlings.old", "codlings.new"}) {
     std::smatch match;
-    if (!std::regex_search(out, match, std::regex(std::string("(^|\n)") + index + " ([0-9A-F]{8})\n")))
+    if (!std::regex_search(out, match, std::regex(std::string("(^|\n)([0-9A-F]{8})  ") + index + "\n")))
       die(std::string("codldiff make printed no digest of ") + index);
     digests[index] = match[2];
   }

@@ -1,4 +1,4 @@
-// Runs the three benchmarks (exec, no shell) and writes RESULTS.md: the machine, each benchmark's
+// Runs the benchmarks (exec, no shell) and writes RESULTS.md: the machine, each benchmark's
 // section, and notes.md (what the profiles show where a target is missed).
 //
 //   write_results OUTPUT_FILE
@@ -93,12 +93,13 @@ int main(int argc, char** argv) {
   }
   bench::TempDir sections;
   fs::path digest = sections.path() / "digest.md", whole = sections.path() / "whole.md",
-           memory = sections.path() / "memory.md";
+           memory = sections.path() / "memory.md", unpack = sections.path() / "unpack.md";
   std::string load_before = load_average();
   run_benchmark(DIGEST_BENCH, {"--benchmark_repetitions=5", "--benchmark_min_time=0.2",
                                "--section", digest.string()});
   run_benchmark(WHOLE_RUN_BENCH, {"--runs", "15", "--section", whole.string()});
   run_benchmark(FLAT_MEMORY_BENCH, {"--runs", "5", "--section", memory.string()});
+  run_benchmark(UNPACK_BENCH, {"--runs", "3", "--section", unpack.string()});
 
   std::string load_after = load_average();
   std::ofstream out(argv[1]);
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
          "Written by `make bench` (bench/write_results); every figure below is from the run on the\n"
          "machine described here. Nothing here is part of `make test`.\n\n"
       << machine_section(load_before, load_after) << bench::read_file(digest) << "\n" << bench::read_file(whole) << "\n"
-      << bench::read_file(memory) << "\n" << bench::read_file(BENCH_NOTES);
+      << bench::read_file(memory) << "\n" << bench::read_file(unpack) << "\n" << bench::read_file(BENCH_NOTES);
   if (!out) bench::die(std::string("cannot write ") + argv[1]);
   std::fprintf(stderr, "wrote %s\n", argv[1]);
   return 0;

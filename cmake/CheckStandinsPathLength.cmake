@@ -20,6 +20,10 @@ else()
 endif()
 cmake_path(NORMAL_PATH _standins_dir)
 string(REGEX REPLACE "(.)/+$" "\\1" _standins_dir "${_standins_dir}")
+# The stand-ins are optional: a build of codlgen alone installs none, and gets no warning.
+if(NOT EXISTS "$ENV{DESTDIR}${_standins_dir}/${_longest_program}")
+  return()
+endif()
 string(LENGTH "${_standins_dir}" _dir_length)
 
 if(_dir_length GREATER _element_limit)

@@ -8,12 +8,14 @@ set(CODLGEN_EXPECTED_NEW_DIGEST "40E2C226" CACHE STRING "Expected digest of codl
 set(CODLGEN_EDITION_DIR "" CACHE PATH
     "Optional: a directory whose index files give the three expected digests")
 
-if(NOT CODLGEN_DIGEST_CRC_START MATCHES "^(0[xX][0-9a-fA-F]+|[0-9]+)$")
-  message(FATAL_ERROR "CODLGEN_DIGEST_CRC_START must be a C number, not '${CODLGEN_DIGEST_CRC_START}'")
+include(${CMAKE_CURRENT_LIST_DIR}/CNumber.cmake)
+codlgen_c_number("${CODLGEN_DIGEST_CRC_START}" _crc_start)
+if(_crc_start STREQUAL "")
+  message(FATAL_ERROR "CODLGEN_DIGEST_CRC_START must be a C number (decimal, octal with a leading 0, "
+                      "or hexadecimal with 0x), not '${CODLGEN_DIGEST_CRC_START}'")
 endif()
-math(EXPR _crc_start "${CODLGEN_DIGEST_CRC_START}")
 if(_crc_start GREATER 65535)
-  message(FATAL_ERROR "CODLGEN_DIGEST_CRC_START must fit 16 bits")
+  message(FATAL_ERROR "CODLGEN_DIGEST_CRC_START must fit 16 bits, not '${CODLGEN_DIGEST_CRC_START}'")
 endif()
 
 if(NOT CODLGEN_DIGEST_PERMUTATION MATCHES "^[0-7][0-7][0-7][0-7][0-7][0-7][0-7][0-7]$")
@@ -68,5 +70,8 @@ if(CODLGEN_EDITION_DIR)
     endif()
     list(APPEND CODLGEN_EDITION_INDEX_FILES "${_found}")
   endforeach()
+  include(${CMAKE_CURRENT_LIST_DIR}/EditionSettingsCheck.cmake)
+  codlgen_check_edition_settings("${CODLGEN_EDITION_DIR}" "${CODLGEN_EDITION_INDEX_FILES}"
+                                 ${_crc_start} "${CODLGEN_DIGEST_PERMUTATION}")
   message(STATUS "Expected index digests: from the index files in ${_edition_dir}")
 endif()

@@ -4,6 +4,7 @@
 
 #include "codldiff/digest_command.h"
 #include "codldiff/make_command.h"
+#include "codldiff/usage.h"
 
 namespace {
 
@@ -17,22 +18,28 @@ const SubCommand SUB_COMMANDS[] = {
     {"make", run_make_command},
 };
 
-void show_usage() {
-  std::fprintf(stderr,
-               "usage: codldiff digest FILE...\n"
-               "       codldiff make OLD_DIR NEW_DIR OUT_DIR --old-tag TAG --new-tag TAG"
-               " [--describe FILE]\n"
-               "  digest  print the digest of each file, one per line\n"
-               "  make    write the update package from OLD_DIR to NEW_DIR into OUT_DIR\n");
+bool is_help_option(const char* word) {
+  return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc >= 2) {
-    for (const SubCommand& command : SUB_COMMANDS)
-      if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
+  if (argc < 2) {
+    std::fputs(codldiff::USAGE, stderr);
+    return 2;
   }
-  show_usage();
+  const char* command = argv[1];
+  if (is_help_option(command)) {
+    std::fputs(codldiff::USAGE, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (std::strcmp(command, "--version") == 0) {
+    std::printf("codldiff %s\n", CODLDIFF_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  for (const SubCommand& sub_command : SUB_COMMANDS)
+    if (std::strcmp(command, sub_command.name) == 0) return sub_command.run(argc - 2, argv + 2);
+  std::fprintf(stderr, "codldiff: unknown command '%s'\n%s", command, codldiff::USAGE);
   return 2;
 }

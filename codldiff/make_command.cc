@@ -1,15 +1,22 @@
 #include "make_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <system_error>
 
+#include "digest_list.h"
 #include "index/digest_settings.h"
+#include "make_build_line.h"
+#include "make_collisions.h"
 #include "make_edition.h"
 #include "make_index_text.h"
 #include "make_names.h"
 #include "make_options.h"
 #include "make_package.h"
 #include "make_plan.h"
+#include "make_progress.h"
 
 namespace codldiff {
 namespace fs = std::filesystem;
@@ -34,16 +41,30 @@ void check_new_names(const Edition& new_edition, Refusals& refusals) {
 }
 
 void check_out_dir(const fs::path& out_dir, Refusals& refusals) {
-  std::error_code error;
-  fs::file_status status = fs::status(out_dir, error);
-  if (!fs::exists(status)) {
+  struct stat status {};
+  if (stat(out_dir.c_str(), &status) != 0) {
+    if (errno != ENOENT) {
+      refusals.add("output: cannot use " + out_dir.string() + ": " + std::strerror(errno));
+      return;
+    }
+    // It is created at the end, in a directory that must exist.
+    std::error_code error;
     fs::path parent = fs::absolute(out_dir, error).parent_path();
-    if (!fs::is_directory(parent, error))
-      refusals.add("output: " + parent.string() + " is not a directory");
-  } else if (!fs::is_directory(status)) {
+    struct stat parent_status {};
+    int parent_error = stat(parent.c_str(), &parent_status) != 0 ? errno
+                       : !S_ISDIR(parent_status.st_mode)        ? ENOTDIR
+                                                                : 0;
+    if (parent_error != 0)
+      refusals.add("output: cannot create " + out_dir.string() + ": " + std::strerror(parent_error));
+  } else if (!S_ISDIR(status.st_mode)) {
     refusals.add("output: " + out_dir.string() + " is not a directory");
-  } else if (!fs::is_empty(out_dir, error) || error) {
-    refusals.add("output: " + out_dir.string() + " is not empty");
+  } else {
+    std::error_code error;
+    bool empty = fs::is_empty(out_dir, error);
+    if (error)
+      refusals.add("output: cannot read " + out_dir.string() + ": " + error.message());
+    else if (!empty)
+      refusals.add("output: " + out_dir.string() + " is not empty");
   }
 }
 
@@ -79,36 +100,36 @@ void print_counts(const Plan& plan, const fs::path& out_dir) {
               count_of(plan, Change::kept));
 }
 
-std::string permutation_text() {
-  std::string text;
-  for (uint8_t digit : digest_settings().digest_permutation) text += static_cast<char>('0' + digit);
-  return text;
+// The digests as "codldiff digest" prints them, so that the lines check the package's index files
+// with "codldiff digest --check" in OUT_DIR; then the lines that build codlgen for the package.
+void print_digests(const IndexDigests& digests, const std::string& new_tag) {
+  std::printf("%s\n%s\n%s\n", digest_line(digests.ndx, NDX_FILE_NAME).c_str(),
+              digest_line(digests.old_index, OLD_FILE_NAME).c_str(),
+              digest_line(digests.new_index, NEW_FILE_NAME).c_str());
+  std::printf("Build codlgen for this package, in its source directory:\n%s",
+              build_lines(digest_settings(), digests.ndx, digests.old_index, digests.new_index,
+                          new_tag)
+                  .c_str());
 }
 
-// The digests, then the configure line that builds codlgen for this package with every digest
-// setting explicit, so that nothing left in a build directory's cache can differ.
-void print_digests(const IndexDigests& digests) {
-  std::printf("%s %s\n%s %s\n%s %s\n", NDX_FILE_NAME, digests.ndx.c_str(), OLD_FILE_NAME,
-              digests.old_index.c_str(), NEW_FILE_NAME, digests.new_index.c_str());
-  std::printf("Build codlgen for this package, in its source directory:\n");
-  std::printf(
-      "cmake -S . -B build -DCODLGEN_DIGEST_CRC_START=0x%04X -DCODLGEN_DIGEST_PERMUTATION=%s "
-      "-DCODLGEN_EXPECTED_NDX_DIGEST=%s -DCODLGEN_EXPECTED_OLD_DIGEST=%s "
-      "-DCODLGEN_EXPECTED_NEW_DIGEST=%s -DCODLGEN_EDITION_DIR=\n",
-      static_cast<unsigned>(digest_settings().digest_crc_start), permutation_text().c_str(),
-      digests.ndx.c_str(), digests.old_index.c_str(), digests.new_index.c_str());
-  std::printf("cmake --build build --target codlgen\n");
+bool is_help(const std::vector<std::string>& words) {
+  return words.size() == 1 && (words[0] == "--help" || words[0] == "-h");
 }
 
 }  // namespace
 
 int make_command(const std::vector<std::string>& words) {
+  if (is_help(words)) {
+    std::fputs(MAKE_USAGE, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   std::string error;
   std::optional<MakeOptions> options = parse_make_options(words, error);
   if (!options) {
-    std::fprintf(stderr, "codldiff make: %s\n%s\n", error.c_str(), MAKE_USAGE);
+    std::fprintf(stderr, "codldiff make: %s\n%s", error.c_str(), MAKE_USAGE);
     return 2;
   }
+  Progress progress;
   Refusals refusals;
   check_tag("old edition", options->old_tag, refusals);
   check_tag("new edition", options->new_tag, refusals);
@@ -118,7 +139,9 @@ int make_command(const std::vector<std::string>& words) {
   check_out_dir(options->out_dir, refusals);
   Descriptions descriptions;
   if (options->describe_file) descriptions = read_descriptions(*options->describe_file, refusals);
-  Plan plan = make_plan(old_edition, new_edition, descriptions, refusals);
+  Plan plan = make_plan(old_edition, new_edition, descriptions, refusals, progress);
+  progress.finish();
+  refuse_rebuild_collisions(plan, options->old_tag, options->new_tag, refusals);
   check_limits(plan, refusals);
   if (refusals.any()) {
     print_refusals(refusals);
@@ -126,18 +149,21 @@ int make_command(const std::vector<std::string>& words) {
   }
 
   ScratchDir scratch;
-  if (scratch.path().empty()) error = "cannot make a scratch directory";
+  if (scratch.path().empty())
+    error = std::string("cannot make a scratch directory: ") + std::strerror(errno);
   Package package;
-  if (error.empty()) package = build_package(plan, options->old_tag, options->new_tag,
-                                             scratch.path(), error);
+  if (error.empty())
+    package = build_package(plan, options->old_tag, options->new_tag, scratch.path(), progress,
+                            error);
+  progress.finish();
   if (error.empty()) error = install_package(package, options->out_dir);
   if (!error.empty()) {
     std::fprintf(stderr, "codldiff make: %s\ncodldiff make: nothing written\n", error.c_str());
     return 1;
   }
   print_counts(plan, options->out_dir);
-  print_digests(package.digests);
-  return 0;
+  print_digests(package.digests, options->new_tag);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace codldiff

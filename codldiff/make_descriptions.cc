@@ -1,5 +1,7 @@
 #include "make_descriptions.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "platform/ascii_case.h"
@@ -37,7 +39,7 @@ Descriptions read_descriptions(const std::filesystem::path& file, Refusals& refu
   Descriptions descriptions;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    refusals.add("descriptions: cannot read " + file.string());
+    refusals.add("descriptions: cannot read " + file.string() + ": " + std::strerror(errno));
     return descriptions;
   }
   std::string line;

@@ -1,20 +1,66 @@
 #include "make_digest.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "index/file_digest.h"
 #include "platform/platform.h"
 
 namespace codldiff {
+namespace {
 
-std::string digest_of_file(const std::filesystem::path& file) {
+// Why the file cannot be read in full: the system's reason for the first step that fails.
+std::string why_unreadable(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat status {};
+  std::string reason;
+  if (fstat(fd, &status) != 0) {
+    reason = std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    reason = std::strerror(EISDIR);
+  } else {
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+    }
+    reason = got < 0 ? std::strerror(errno) : "it yields fewer bytes than its length";
+  }
+  close(fd);
+  return reason;
+}
+
+}  // namespace
+
+std::string digest_of_file(const std::filesystem::path& file, std::string& reason) {
   // The platform layer resolves each component without regard to case, but takes an exact
   // match first, so an absolute host path names exactly this file.
-  std::string path = std::filesystem::absolute(file).string();
+  std::error_code error;
+  std::string path = std::filesystem::absolute(file, error).string();
+  if (error) {
+    reason = error.message();
+    return "";
+  }
+  // The exact name must exist: the case-blind lookup would take another spelling instead.
+  struct stat exact {};
+  if (stat(path.c_str(), &exact) != 0) {
+    reason = std::strerror(errno);
+    return "";
+  }
   platform::Stream* stream = platform::open_stream(path.c_str(), "rb");
-  if (!stream) return "";
-  const char* digest = file_digest(stream);
+  const char* digest = stream ? file_digest(stream) : nullptr;
   std::string text = digest ? digest : "";
-  platform::close_stream(stream);
+  if (stream) platform::close_stream(stream);
+  if (text.empty()) reason = why_unreadable(path);
   return text;
+}
+
+std::string digest_of_file(const std::filesystem::path& file) {
+  std::string reason;
+  return digest_of_file(file, reason);
 }
 
 }  // namespace codldiff

@@ -1,6 +1,8 @@
 #include "make_edition.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "make_names.h"
@@ -46,7 +48,13 @@ void refuse_case_twins(const std::vector<Member>& members, const std::string& la
 Edition read_edition(const fs::path& dir, const std::string& label, Refusals& refusals) {
   Edition edition{label, {}};
   std::error_code error;
-  if (!fs::is_directory(dir, error)) {
+  fs::file_status status = fs::status(dir, error);
+  if (!fs::exists(status)) {
+    refusals.add(label + ": cannot read " + dir.string() + ": " +
+                 (error ? error.message() : std::strerror(ENOENT)));
+    return edition;
+  }
+  if (!fs::is_directory(status)) {
     refusals.add(label + ": " + dir.string() + " is not a directory");
     return edition;
   }

@@ -61,8 +61,8 @@ bool is_index_file_name(std::string_view name) {
 }
 
 bool is_rebuild_file_name(std::string_view name) {
-  return equal_ignoring_case(name, RESPONSE_FILE) || equal_ignoring_case(name, WORK_DIR) ||
-         equal_ignoring_case(name, APPLIER_NAME);
+  // The applier's name is refused only where codlgen would run it: make_collisions.h.
+  return equal_ignoring_case(name, RESPONSE_FILE) || equal_ignoring_case(name, WORK_DIR);
 }
 
 std::string tag_problem(std::string_view tag) {

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace codldiff {
+#include "usage.h"
 
-constexpr const char* MAKE_USAGE =
-    "usage: codldiff make OLD_DIR NEW_DIR OUT_DIR --old-tag TAG --new-tag TAG [--describe FILE]";
+namespace codldiff {
 
 struct MakeOptions {
   std::filesystem::path old_dir;

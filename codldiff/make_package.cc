@@ -1,11 +1,12 @@
 #include "make_package.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <map>
 #include <system_error>
 
 #include "make_delta.h"
 #include "make_digest.h"
+#include "make_files.h"
 #include "make_index_text.h"
 
 namespace codldiff {
@@ -13,42 +14,71 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
-}
-
-// Writes one index file into scratch and takes its digest; empty when either fails.
+// Writes one index file into scratch and takes its digest.
 std::string write_index(const fs::path& scratch, const std::string& name, const std::string& text,
-                        Package& package) {
+                        Package& package, std::string& error) {
   fs::path path = scratch / name;
-  if (!write_file(path, text)) return "";
+  std::string reason = write_new_file(path, text);
+  if (!reason.empty()) {
+    error = "cannot write " + path.string() + ": " + reason;
+    return "";
+  }
   package.files.push_back({name, path});
-  return digest_of_file(path);
+  std::string digest = digest_of_file(path, reason);
+  if (digest.empty()) error = "cannot read " + path.string() + ": " + reason;
+  return digest;
 }
 
-// The digest of every member file that an index line names; the first unreadable one is kept.
-struct MemberDigests {
-  std::string unreadable;
-  std::string operator()(const Member& member) {
-    std::string digest = digest_of_file(member.path);
-    if (digest.empty() && unreadable.empty()) unreadable = member.path.string();
-    return digest;
+// The digest of every member file that an index line names, taken once each.
+class MemberDigests {
+ public:
+  bool take(const Member* member, std::string& error) {
+    if (!member || digests_.count(member)) return true;
+    std::string reason;
+    std::string digest = digest_of_file(member->path, reason);
+    if (digest.empty()) {
+      error = "cannot read " + member->path.string() + ": " + reason;
+      return false;
+    }
+    digests_[member] = digest;
+    return true;
   }
+  std::string operator()(const Member& member) const { return digests_.at(&member); }
+
+ private:
+  std::map<const Member*, std::string> digests_;
 };
 
-std::string make_deltas(const Plan& plan, const fs::path& scratch, Package& package) {
-  for (const PlanEntry& entry : plan.entries) {
-    if (entry.change == Change::added) package.files.push_back({entry.name, entry.new_member->path});
-    if (entry.change != Change::changed || !entry.new_member) continue;
+// The size of a file, or -1 when it is unknown.
+long long size_of(const fs::path& file) {
+  std::error_code error;
+  uintmax_t size = fs::file_size(file, error);
+  return error ? -1 : static_cast<long long>(size);
+}
+
+// A respelled member goes as a delta only when that is smaller than its whole file; either way
+// codlgen writes it under the new spelling.
+void choose_smaller_delivery(PlanEntry& entry, const fs::path& delta) {
+  long long delta_size = size_of(delta);
+  long long whole_size = size_of(entry.new_member->path);
+  if (delta_size >= 0 && delta_size < whole_size) return;
+  std::error_code error;
+  fs::remove(delta, error);
+  entry.change = Change::added;
+}
+
+// Makes what the package delivers for one entry: a delta for a changed member, the whole file
+// for an added one.
+std::string deliver(PlanEntry& entry, const fs::path& scratch, Package& package) {
+  if (entry.change == Change::changed && entry.new_member) {
     fs::path delta = scratch / entry.name;
     std::string error = make_delta(fs::absolute(entry.old_member->path),
                                    fs::absolute(entry.new_member->path), fs::absolute(delta));
     if (!error.empty()) return "delta of " + entry.name + ": " + error;
-    package.files.push_back({entry.name, delta});
+    if (entry.respelled) choose_smaller_delivery(entry, delta);
+    if (entry.change == Change::changed) package.files.push_back({entry.name, delta});
   }
+  if (entry.change == Change::added) package.files.push_back({entry.name, entry.new_member->path});
   return "";
 }
 
@@ -65,25 +95,27 @@ ScratchDir::~ScratchDir() {
   if (!path_.empty()) fs::remove_all(path_, error);
 }
 
-Package build_package(const Plan& plan, const std::string& old_tag, const std::string& new_tag,
-                      const fs::path& scratch, std::string& error) {
+Package build_package(Plan& plan, const std::string& old_tag, const std::string& new_tag,
+                      const fs::path& scratch, Progress& progress, std::string& error) {
   Package package;
-  error = make_deltas(plan, scratch, package);
-  if (!error.empty()) return package;
-  // codlings.new records the digest of codlings.ndx, so the .ndx is written first.
   MemberDigests member_digests;
-  package.digests.ndx = write_index(scratch, NDX_FILE_NAME, ndx_text(plan), package);
-  std::string old_index = old_text(old_tag, plan, std::ref(member_digests));
-  std::string new_index = new_text(new_tag, plan, std::ref(member_digests), package.digests.ndx);
-  if (!member_digests.unreadable.empty()) {
-    error = "cannot read " + member_digests.unreadable + " in full";
-    return package;
+  progress.start("packing", plan.entries.size());
+  for (PlanEntry& entry : plan.entries) {
+    error = deliver(entry, scratch, package);
+    if (error.empty() && member_digests.take(entry.old_member, error))
+      member_digests.take(entry.new_member, error);
+    if (!error.empty()) return package;
+    progress.advance();
   }
-  package.digests.old_index = write_index(scratch, OLD_FILE_NAME, old_index, package);
-  package.digests.new_index = write_index(scratch, NEW_FILE_NAME, new_index, package);
-  if (package.digests.ndx.empty() || package.digests.old_index.empty() ||
-      package.digests.new_index.empty())
-    error = "cannot write the index files in " + scratch.string();
+  progress.finish();
+  // codlings.new records the digest of codlings.ndx, so the .ndx is written first.
+  package.digests.ndx = write_index(scratch, NDX_FILE_NAME, ndx_text(plan), package, error);
+  if (!error.empty()) return package;
+  std::string old_index = old_text(old_tag, plan, std::cref(member_digests));
+  std::string new_index = new_text(new_tag, plan, std::cref(member_digests), package.digests.ndx);
+  package.digests.old_index = write_index(scratch, OLD_FILE_NAME, old_index, package, error);
+  if (error.empty())
+    package.digests.new_index = write_index(scratch, NEW_FILE_NAME, new_index, package, error);
   return package;
 }
 
@@ -92,18 +124,17 @@ std::string install_package(const Package& package, const fs::path& out_dir) {
   bool made_dir = fs::create_directory(out_dir, error);
   if (error) return "cannot create " + out_dir.string() + ": " + error.message();
   std::vector<fs::path> copied;
+  std::string reason;
   for (const PackageFile& file : package.files) {
     fs::path target = out_dir / file.name;
-    if (fs::copy_file(file.source, target, fs::copy_options::none, error)) {
-      copied.push_back(target);
-      continue;
-    }
-    std::string reason = "cannot write " + target.string() + ": " + error.message();
-    for (const fs::path& path : copied) fs::remove(path, error);
-    if (made_dir) fs::remove(out_dir, error);
-    return reason;
+    reason = copy_to_new_file(file.source, target);
+    if (!reason.empty()) break;
+    copied.push_back(target);
   }
-  return "";
+  if (reason.empty()) return "";
+  for (const fs::path& path : copied) fs::remove(path, error);
+  if (made_dir) fs::remove(out_dir, error);
+  return reason;
 }
 
 }  // namespace codldiff

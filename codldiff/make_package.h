@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "make_plan.h"
+#include "make_progress.h"
 
 namespace codldiff {
 
@@ -37,9 +38,11 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Makes the deltas and the three index files in scratch; empty error on success.
-Package build_package(const Plan& plan, const std::string& old_tag, const std::string& new_tag,
-                      const std::filesystem::path& scratch, std::string& error);
+// Makes the deltas and the three index files in scratch, one member after the other (counted in
+// progress); empty error on success. Settles how each respelled member is delivered.
+Package build_package(Plan& plan, const std::string& old_tag, const std::string& new_tag,
+                      const std::filesystem::path& scratch, Progress& progress,
+                      std::string& error);
 
 // Copies the files into out_dir, creating it when it does not exist. On failure removes what it
 // copied (and out_dir when it made it) and returns why.

@@ -20,9 +20,14 @@ PlanEntry entry_for(const std::string& name, const Edition& old_edition,
   const Member* old_member = find_member(old_edition, name);
   const Member* new_member = find_member(new_edition, name);
   if (compare_names_ignoring_case(name, NDX_FILE_NAME) == 0)
-    return {std::string(NDX_FILE_NAME), Change::changed, old_member, nullptr, ""};
+    return {std::string(NDX_FILE_NAME), Change::changed, old_member, nullptr, "", false};
   const std::string& spelling = new_member ? new_member->name : old_member->name;
-  return {spelling, change_of(old_member, new_member), old_member, new_member, ""};
+  PlanEntry entry{spelling, change_of(old_member, new_member), old_member, new_member, "", false};
+  if (entry.change == Change::kept && old_member->name != new_member->name) {
+    entry.change = Change::changed;
+    entry.respelled = true;
+  }
+  return entry;
 }
 
 // Every name of either edition and codlings.ndx, once each, in name order with case ignored.
@@ -62,10 +67,14 @@ size_t Plan::delivered_count() const {
 }
 
 Plan make_plan(const Edition& old_edition, const Edition& new_edition,
-               const Descriptions& descriptions, Refusals& refusals) {
+               const Descriptions& descriptions, Refusals& refusals, Progress& progress) {
   Plan plan;
-  for (const std::string& name : all_names(old_edition, new_edition))
+  std::vector<std::string> names = all_names(old_edition, new_edition);
+  progress.start("comparing", names.size());
+  for (const std::string& name : names) {
     plan.entries.push_back(entry_for(name, old_edition, new_edition));
+    progress.advance();
+  }
   attach_descriptions(plan, descriptions, refusals);
   return plan;
 }

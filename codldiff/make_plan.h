@@ -7,6 +7,7 @@
 #include "index/index_line.h"
 #include "make_descriptions.h"
 #include "make_edition.h"
+#include "make_progress.h"
 
 namespace codldiff {
 
@@ -24,6 +25,9 @@ struct PlanEntry {
   const Member* old_member;  // null when the old edition has none
   const Member* new_member;  // null when removed, and for codlings.ndx, which the package makes
   std::string description;
+  // The same bytes under another spelling: delivered (as changed or added, whichever is
+  // smaller), since a kept member keeps its old spelling in the rebuilt archive.
+  bool respelled = false;
 };
 
 struct Plan {
@@ -35,10 +39,11 @@ struct Plan {
 };
 
 // Joins the two editions by name (case ignored) and compares their content. codlings.ndx is a
-// changed member of every new edition; an old edition's codlings.ndx becomes that entry. Refuses
-// a description of a name that neither edition holds.
+// changed member of every new edition; an old edition's codlings.ndx becomes that entry. A member
+// of the same bytes whose spelling changed is a respelled changed member. Refuses a description
+// of a name that neither edition holds. Each name compared counts in progress.
 Plan make_plan(const Edition& old_edition, const Edition& new_edition,
-               const Descriptions& descriptions, Refusals& refusals);
+               const Descriptions& descriptions, Refusals& refusals, Progress& progress);
 
 // Byte-for-byte equality of two files; false when either cannot be read.
 bool same_content(const std::filesystem::path& a, const std::filesystem::path& b);

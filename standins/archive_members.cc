@@ -1,8 +1,5 @@
 #include "archive_members.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "failure.h"
 
 namespace standins {
@@ -21,20 +18,21 @@ MemberKind unix_mode_kind(unsigned mode) {
   }
 }
 
-std::vector<Member> list_members(ArchiveFormat format, const std::filesystem::path& archive) {
-  std::ifstream in(archive, std::ios::binary);
-  if (!in) fail("cannot open " + archive.string());
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) fail("cannot read " + archive.string());
+std::vector<Member> list_members(ArchiveFormat format, ArchiveInput& input) {
   switch (format) {
     case ArchiveFormat::lzh:
-      return list_lzh_members(bytes);
+      return list_lzh_members(input);
     case ArchiveFormat::arj:
-      return list_arj_members(bytes);
+      return list_arj_members(input);
     case ArchiveFormat::zip:
-      return list_zip_members(bytes);
+      return list_zip_members(input);
   }
   fail("unknown archive format");
+}
+
+std::vector<Member> list_members(ArchiveFormat format, const std::filesystem::path& archive) {
+  ArchiveInput input = ArchiveInput::of_file(archive);
+  return list_members(format, input);
 }
 
 }  // namespace standins

@@ -1,4 +1,4 @@
-// Bounds-checked reading of little-endian fields from an archive held in memory.
+// Bounds-checked reading of little-endian fields from a header fetched into memory.
 #pragma once
 
 #include <cstdint>

@@ -96,10 +96,14 @@ void create_archive(const Creator& creator, const std::string& dos_archive,
     copy_in(file, input_dir);
     names.push_back(file.name);
   }
-  write_list(work / "list", names);
+  // A list file holds names that never read as options; the tool stores them without the "./".
+  std::vector<std::string> operands;
+  for (const std::string& name : names) operands.push_back(as_operand(name));
+  write_list(work / "list", operands);
 
   std::string packed_name = std::string("packed") + creator.suffix;
-  run_host_tool(creator.tool, creator.arguments("../" + packed_name, "../list", names), input_dir);
+  run_host_tool(creator.tool, creator.arguments("../" + packed_name, "../list", names),
+                HostToolRun{input_dir, work.path()});
   check_result(creator, work / packed_name, names);
   place_file(work / packed_name, archive);
 }

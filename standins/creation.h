@@ -20,7 +20,8 @@ struct Creator {
   HostTool tool;
   const char* suffix;  // of the archive the tool writes: ".lzh"
   // The tool's words: to pack the names (bare names in the tool's current directory, also
-  // written one per line to list_file) into archive. Both paths are relative to that directory.
+  // written one per line to list_file, those that start with "-" as "./-...") into archive. Both
+  // paths are relative to that directory.
   std::function<std::vector<std::string>(const std::string& archive, const std::string& list_file,
                                          const std::vector<std::string>& names)>
       arguments;

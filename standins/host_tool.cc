@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "failure.h"
+#include "write_confinement.h"
 
 namespace standins {
 namespace {
@@ -32,39 +35,88 @@ std::string describe_status(int status) {
   return "status " + std::to_string(status);
 }
 
-// While the tool runs, an interrupt from the keyboard reaches the tool too; the stand-in waits
-// for it to end and then fails as usual, so its temporary directories are removed.
-class KeyboardSignalsIgnored {
+// The tool runs in a session of its own, so an interrupt from the keyboard, a hang-up or a
+// termination reaches the stand-in alone: while the tool runs, the stand-in hands each of them on
+// to the tool, waits for it to end and then fails as usual, so its temporary directories are
+// removed. Should the stand-in itself be killed, the kernel kills the tool (PR_SET_PDEATHSIG).
+volatile sig_atomic_t running_tool = 0;
+
+void hand_on_to_the_tool(int signal_number) {
+  pid_t tool = running_tool;
+  if (tool > 0) kill(tool, signal_number);
+}
+
+const int handed_on[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr size_t handed_on_count = sizeof handed_on / sizeof handed_on[0];
+
+// The signals stay blocked from before the tool starts until the stand-in knows its process id,
+// so none arriving in between is lost.
+class SignalsHandedOn {
  public:
-  KeyboardSignalsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &old_interrupt_);
-    sigaction(SIGQUIT, &ignore, &old_quit_);
+  SignalsHandedOn() {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : handed_on) sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_BLOCK, &blocked, &old_mask_);
+    struct sigaction forward {};
+    forward.sa_handler = hand_on_to_the_tool;
+    sigemptyset(&forward.sa_mask);
+    for (size_t i = 0; i < handed_on_count; ++i) sigaction(handed_on[i], &forward, &old_[i]);
   }
-  ~KeyboardSignalsIgnored() { restore(); }
-  // The tool gets the dispositions the stand-in was started with.
+  ~SignalsHandedOn() {
+    running_tool = 0;
+    restore();
+  }
+  void tool_started(pid_t tool) const {
+    running_tool = tool;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : handed_on) sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
+  }
+  // The tool gets the dispositions and the mask the stand-in was started with.
   void restore() const {
-    sigaction(SIGINT, &old_interrupt_, nullptr);
-    sigaction(SIGQUIT, &old_quit_, nullptr);
+    for (size_t i = 0; i < handed_on_count; ++i) sigaction(handed_on[i], &old_[i], nullptr);
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
   }
-  KeyboardSignalsIgnored(const KeyboardSignalsIgnored&) = delete;
-  KeyboardSignalsIgnored& operator=(const KeyboardSignalsIgnored&) = delete;
+  SignalsHandedOn(const SignalsHandedOn&) = delete;
+  SignalsHandedOn& operator=(const SignalsHandedOn&) = delete;
 
  private:
-  struct sigaction old_interrupt_ {};
-  struct sigaction old_quit_ {};
+  struct sigaction old_[handed_on_count] {};
+  sigset_t old_mask_{};
 };
 
-[[noreturn]] void exec_in_child(const std::filesystem::path& program, char* const argv[],
-                                char* const envp[], const std::filesystem::path& working_dir) {
-  int null_input = open("/dev/null", O_RDONLY);
-  if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0) _exit(127);
-  if (null_input != STDIN_FILENO) close(null_input);
-  if (chdir(working_dir.c_str()) != 0) _exit(127);
-  execve(program.c_str(), argv, envp);
+// What the child needs, all of it made before the child exists: between vfork and exec the child
+// shares the stand-in's memory and makes system calls only.
+struct ChildSetup {
+  const char* program;
+  char* const* argv;
+  char* const* envp;
+  const char* working_dir;
+  int null_input;
+  const WriteConfinement* confinement;
+  const SignalsHandedOn* signals;
+  pid_t standin;
+};
+
+[[noreturn]] void child_fails(const char* what) noexcept {
+  ssize_t ignored = write(STDERR_FILENO, what, std::strlen(what));
+  (void)ignored;
   _exit(127);
+}
+
+[[noreturn]] void exec_in_child(const ChildSetup& setup) noexcept {
+  setup.signals->restore();
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != setup.standin)
+    child_fails("the stand-in ended before the host tool started\n");
+  // A session of its own: no controlling terminal, so /dev/tty cannot be opened to ask anything.
+  if (setsid() < 0) child_fails("cannot start a session for the host tool\n");
+  if (dup2(setup.null_input, STDIN_FILENO) < 0) child_fails("cannot give the host tool /dev/null\n");
+  if (chdir(setup.working_dir) != 0) child_fails("cannot enter the host tool's directory\n");
+  if (!setup.confinement->apply()) child_fails("the kernel refused to confine the host tool\n");
+  execve(setup.program, setup.argv, setup.envp);
+  child_fails("cannot run the host tool\n");
 }
 
 }  // namespace
@@ -79,8 +131,10 @@ std::filesystem::path find_host_tool(const HostTool& tool) {
     std::filesystem::path candidate = std::filesystem::path(element) / tool.program;
     if (is_program(candidate)) return candidate;
   }
-  fail(std::string("needs the Debian package ") + tool.package);
+  fail(std::string(tool.program) + " not found along PATH (Debian package " + tool.package + ")");
 }
+
+std::string as_operand(const std::string& name) { return !name.empty() && name[0] == '-' ? "./" + name : name; }
 
 std::vector<std::string> host_tool_environment() {
   std::vector<std::string> environment{child_path};
@@ -91,8 +145,7 @@ std::vector<std::string> host_tool_environment() {
   return environment;
 }
 
-void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments,
-                   const std::filesystem::path& working_dir) {
+void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments, const HostToolRun& run) {
   std::filesystem::path program = find_host_tool(tool);
   std::vector<std::string> words{tool.program};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -104,15 +157,20 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
+  WriteConfinement confinement(run.writable_dir.empty() ? run.working_dir : run.writable_dir);
+  int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_input < 0) fail("cannot open /dev/null");
   std::fflush(stdout);
   std::fflush(stderr);
-  KeyboardSignalsIgnored while_the_tool_runs;
-  pid_t child = fork();
+  SignalsHandedOn while_the_tool_runs;
+  ChildSetup setup{program.c_str(), argv.data(), envp.data(), run.working_dir.c_str(),
+                   null_input,      &confinement, &while_the_tool_runs, getpid()};
+  // vfork: the stand-in waits anyway, and copies no page tables for a child that only execs.
+  pid_t child = vfork();
+  if (child == 0) exec_in_child(setup);
+  close(null_input);
   if (child < 0) fail(std::string("cannot start ") + tool.program);
-  if (child == 0) {
-    while_the_tool_runs.restore();
-    exec_in_child(program, argv.data(), envp.data(), working_dir);
-  }
+  while_the_tool_runs.tool_started(child);
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
@@ -120,6 +178,11 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     fail(std::string(tool.program) + " failed (" + describe_status(status) + ")");
+}
+
+void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments,
+                   const std::filesystem::path& working_dir) {
+  run_host_tool(tool, arguments, HostToolRun{working_dir, working_dir});
 }
 
 }  // namespace standins

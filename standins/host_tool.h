@@ -1,8 +1,10 @@
 // The host programs that do the real work, and how they are run: found along PATH, started
-// straight through exec (no shell), with standard input from /dev/null, so that no question can
-// wait for a keyboard, and with an environment of a few harmless variables only, so that no
-// variable can slip options or configuration into a tool (ZIPOPT, UNZIP, ARJ_SW, XDELTA, the
-// Java launcher's JDK_JAVA_OPTIONS and JAVA_TOOL_OPTIONS, ...).
+// straight through exec (no shell) in a session of their own, so that they have no controlling
+// terminal and no question can wait for a keyboard (standard input is /dev/null as well), with an
+// environment of a few harmless variables only, so that no variable can slip options or
+// configuration into a tool (ZIPOPT, UNZIP, ARJ_SW, XDELTA, the Java launcher's JDK_JAVA_OPTIONS
+// and JAVA_TOOL_OPTIONS, ...), and confined by the kernel where it can be: writes only beneath
+// one directory of the stand-in's own (write_confinement.h).
 #pragma once
 
 #include <filesystem>
@@ -17,13 +19,28 @@ struct HostTool {
   const char* package;  // the Debian package that installs it: "lhasa"
 };
 
-// The host program's path along PATH; a Failure "needs the Debian package P" when there is none.
+// How one run of a host tool is set up.
+struct HostToolRun {
+  std::filesystem::path working_dir;
+  // The only directory the tool may change anything beneath; empty: the working directory.
+  std::filesystem::path writable_dir;
+};
+
+// The host program's path along PATH; a Failure "P not found along PATH (Debian package D)"
+// when there is none.
 std::filesystem::path find_host_tool(const HostTool& tool);
 
 // The environment a host tool gets.
 std::vector<std::string> host_tool_environment();
 
-// Runs the tool with the arguments in working_dir and waits; a Failure unless it exits 0.
+// A file name as a host tool's operand: one that starts with "-" is given as "./-...", so that
+// no tool reads it as an option (or, for a bare "-", as standard input).
+std::string as_operand(const std::string& name);
+
+// Runs the tool with the arguments and waits; a Failure unless it exits 0.
+void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments, const HostToolRun& run);
+
+// The same, in working_dir, writing only beneath it.
 void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments,
                    const std::filesystem::path& working_dir);
 

@@ -22,7 +22,8 @@ const Extractor extractor{
 const Creator creator{
     ArchiveFormat::lzh, {"LHA.EXE", "jlha", "jlha-utils"}, ".lzh",
     [](const std::string& archive, const std::string&, const std::vector<std::string>& names) {
-      // jlha takes every word after the archive as a file name.
+      // jlha takes every word after the archive as a file name, "-" and "--help" too, and would
+      // record the "./" of "./-..." as a directory of the member: the names go as they are.
       std::vector<std::string> words{"aq", archive};
       words.insert(words.end(), names.begin(), names.end());
       return words;

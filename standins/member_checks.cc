@@ -1,5 +1,6 @@
 #include "member_checks.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "dos_paths.h"
@@ -26,6 +27,12 @@ bool has_drive(const std::string& name) {
   return name.substr(0, first_end).find(':') != std::string::npos;
 }
 
+// No DOS file name starts with a point or holds a control character (a zero byte included).
+bool is_dos_file_name(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;
+  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 const char* kind_problem(MemberKind kind) {
   switch (kind) {
     case MemberKind::regular:
@@ -40,6 +47,8 @@ const char* kind_problem(MemberKind kind) {
   return "is not a regular file";
 }
 
+[[noreturn]] void refuse(const std::string& what) { fail("refusing archive: " + what); }
+
 }  // namespace
 
 std::string member_problem(const Member& member) {
@@ -50,20 +59,46 @@ std::string member_problem(const Member& member) {
   if (member.kind != MemberKind::regular) return kind_problem(member.kind);
   std::string last = last_component(name);
   if (last.empty() || last == ".") return "is a directory";
+  if (member.encrypted) return "is encrypted";
+  // The host tool writes the member where its own reading of the header says; that must be the
+  // bare last component that every check here is about.
+  if (member.written_name != last) return "would be unpacked as " + member.written_name;
+  if (!is_dos_file_name(last)) return "is not a DOS file name";
   return "";
 }
 
+std::string folded_name(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
 void check_members(const std::vector<Member>& members) {
-  for (size_t i = 0; i < members.size(); ++i) {
-    std::string problem = member_problem(members[i]);
-    if (!problem.empty()) fail("refusing member " + members[i].name + ": it " + problem);
-    std::string last = last_component(members[i].name);
-    for (size_t j = 0; j < i; ++j) {
-      if (same_name_ignoring_case(last, last_component(members[j].name)))
-        fail("refusing members " + members[j].name + " and " + members[i].name +
-             ": they unpack to the same name");
+#ifdef CODLGEN_TEST_ONLY_NO_MEMBER_CHECKS
+  // The test-only build that shows the kernel's confinement on its own.
+  return;
+#endif
+  for (const Member& member : members) {
+    std::string problem = member_problem(member);
+    if (!problem.empty()) refuse(member.name + " " + problem);
+  }
+  std::vector<std::pair<std::string, size_t>> names;
+  names.reserve(members.size());
+  for (size_t i = 0; i < members.size(); ++i) names.emplace_back(folded_name(last_component(members[i].name)), i);
+  std::sort(names.begin(), names.end());
+  // Of each run of equal names the first two in stored order; of those pairs, the one whose
+  // second member comes first.
+  size_t first = 0, second = members.size();
+  for (size_t i = 1; i < names.size(); ++i) {
+    if (names[i].first == names[i - 1].first && (i < 2 || names[i - 2].first != names[i].first) &&
+        names[i].second < second) {
+      first = names[i - 1].second;
+      second = names[i].second;
     }
   }
+  if (second < members.size())
+    refuse(members[first].name + " and " + members[second].name + " unpack to the same name");
 }
 
 }  // namespace standins

@@ -1,5 +1,6 @@
-// Which archive members a stand-in unpacks: regular files whose stored names stay inside the
-// directory they are unpacked into and whose last components are all different, case ignored.
+// Which archive members a stand-in unpacks: unencrypted regular files whose stored names stay
+// inside the directory they are unpacked into, whose last components are DOS file names, all
+// different once case is ignored, and which the host tool writes under those last components.
 #pragma once
 
 #include <string>
@@ -9,11 +10,16 @@
 
 namespace standins {
 
-// Why the member cannot be unpacked, or "" when it can.
+// Why the member cannot be unpacked ("is encrypted"), or "" when it can.
 std::string member_problem(const Member& member);
 
-// A Failure naming the first member that cannot be unpacked, or the first two members whose last
-// components are equal once case is ignored.
+// A Failure naming the first member that cannot be unpacked, else the two members that come
+// first among those whose last components are equal once case is ignored. Sorts, so its cost
+// grows with n log n, not with the square of the members.
 void check_members(const std::vector<Member>& members);
+
+// The name with ASCII letters folded to lower case: two names unpack to the same file when
+// their folded forms are equal.
+std::string folded_name(const std::string& name);
 
 }  // namespace standins

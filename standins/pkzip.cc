@@ -12,10 +12,11 @@ const Creator creator{
     ArchiveFormat::zip, {"PKZIP.EXE", "zip", "zip"}, ".zip",
     [](const std::string& archive, const std::string&, const std::vector<std::string>& names) {
       // -q quiet; -X no extra attributes; -D no directory entries; -nw no wildcards of its own;
-      // "--" ends the options, so a name never reads as one. ZIP and ZIPOPT are not passed on,
-      // and -T/-TT, which run commands, are never given.
+      // "--" ends the options, and a name that starts with "-" goes as "./-...": zip reads a bare
+      // "-" as standard input even after "--" (it stores the name without the "./"). ZIP and
+      // ZIPOPT are not passed on, and -T/-TT, which run commands, are never given.
       std::vector<std::string> words{"-q", "-X", "-D", "-nw", archive, "--"};
-      words.insert(words.end(), names.begin(), names.end());
+      for (const std::string& name : names) words.push_back(as_operand(name));
       return words;
     }};
 

@@ -24,6 +24,16 @@ fs::path find_on_path(const std::string& name) {
   return {};
 }
 
+std::string printed_digest(const std::string& out, const std::string& index) {
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.size() == 10 + index.size() && line.ends_with("  " + index) &&
+        line.find_first_not_of("0123456789ABCDEF") == 8)
+      return line.substr(0, 8);
+  return "";
+}
+
 void MakeTest::SetUp() {
   fs::create_directory(old_dir());
   fs::create_directory(new_dir());
@@ -52,7 +62,8 @@ testsupport::RunResult MakeTest::make(const std::vector<std::string>& extra,
 
 std::string MakeTest::digest(const fs::path& file) {
   testsupport::RunResult result = testsupport::run_program(codldiff_binary(), {"digest", file.string()});
-  if (result.exit_code != 0 || result.out.size() != 9) return "";
+  if (result.exit_code != 0 || result.out != result.out.substr(0, 8) + "  " + file.string() + "\n")
+    return "";
   return result.out.substr(0, 8);
 }
 

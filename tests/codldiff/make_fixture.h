@@ -41,6 +41,10 @@ class MakeTest : public testsupport::TempDirTest {
   std::map<std::string, std::string> contents(const fs::path& dir) const;
 };
 
+// The digest that codldiff make printed for an index file, on its line "DIGEST  codlings.ndx"
+// (or .old, .new); "" when there is none.
+std::string printed_digest(const std::string& out, const std::string& index);
+
 // PATH of the test process, so that the real xdelta3 is found.
 std::string host_path();
 

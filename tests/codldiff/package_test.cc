@@ -25,8 +25,8 @@ const std::string LONG_DESCRIPTION =
 const std::string BLANK_AT_THE_LIMIT =
     "Added in this edition, with a note that runs on past the width of a line, so it is cut";
 
-// A changed, a changed long, a kept, a kept respelled, an added and a removed member, and the
-// old edition's own index.
+// A changed, a changed long, a kept, a respelled (same bytes, another spelling, so delivered),
+// an added and a removed member, and the old edition's own index.
 class PackageTest : public MakeTest {
  protected:
   void SetUp() override {
@@ -59,7 +59,7 @@ TEST_F(PackageTest, WritesTheIndexFilesLineForLine) {
   EXPECT_EQ(read_file(out_dir() / "codlings.ndx"),
             "* A.TXT        First letter\n"
             "* Big.dat     \n"
-            "  CASE.TXT    \n"
+            "+ CASE.TXT    \n"
             "* codlings.ndx\n"
             "  Keep.txt     Kept as it was, word for word, in every edition since the first\n"
             "+ new.txt      Added in this edition, with a note that runs on past the width\n"
@@ -78,22 +78,23 @@ TEST_F(PackageTest, WritesTheIndexFilesLineForLine) {
             "9701\n"
             "A.TXT        " + new_digest("A.TXT") + "\n"
             "Big.dat      " + new_digest("Big.dat") + "\n"
+            "CASE.TXT     " + new_digest("CASE.TXT") + "\n"
             "codlings.ndx " + ndx_digest + "\n"
             "new.txt      " + new_digest("new.txt") + "\n");
 
   std::string old_index = digest(out_dir() / "codlings.old");
   std::string new_index = digest(out_dir() / "codlings.new");
   EXPECT_EQ(result.out,
-            "Package in out: 3 changed (codlings.ndx included), 1 added, 1 removed, 2 kept\n"
-            "codlings.ndx " + ndx_digest + "\ncodlings.old " + old_index +
-                "\ncodlings.new " + new_index +
-                "\nBuild codlgen for this package, in its source directory:\n"
-                "cmake -S . -B build -DCODLGEN_DIGEST_CRC_START=0xFFFF "
+            "Package in out: 3 changed (codlings.ndx included), 2 added, 1 removed, 1 kept\n" +
+                ndx_digest + "  codlings.ndx\n" + old_index + "  codlings.old\n" + new_index +
+                "  codlings.new\n"
+                "Build codlgen for this package, in its source directory:\n"
+                "cmake -S . -B build-9701 -DCODLGEN_DIGEST_CRC_START=0xFFFF "
                 "-DCODLGEN_DIGEST_PERMUTATION=64201357 -DCODLGEN_EXPECTED_NDX_DIGEST=" + ndx_digest +
                 " -DCODLGEN_EXPECTED_OLD_DIGEST=" + old_index +
                 " -DCODLGEN_EXPECTED_NEW_DIGEST=" + new_index +
                 " -DCODLGEN_EDITION_DIR=\n"
-                "cmake --build build --target codlgen\n");
+                "cmake --build build-9701 --target codlgen\n");
   EXPECT_EQ(result.err, "");
 }
 
@@ -103,8 +104,8 @@ TEST_F(PackageTest, DeltasRebuildTheChangedMembersAndAddedOnesComeWhole) {
   auto package = contents(out_dir());
   std::vector<std::string> names;
   for (const auto& [name, content] : package) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "Big.dat", "codlings.ndx", "codlings.new",
-                                             "codlings.old", "new.txt"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "Big.dat", "CASE.TXT", "codlings.ndx",
+                                             "codlings.new", "codlings.old", "new.txt"}));
   EXPECT_EQ(package["new.txt"], "new\n");
 
   fs::path xdelta3 = find_on_path("xdelta3");
@@ -129,6 +130,25 @@ TEST_F(PackageTest, GivesTheSameBytesWhateverTheEnvironmentHolds) {
   auto again = make({}, {{"XDELTA", "--bogus -S djw"}});
   ASSERT_EQ(again.exit_code, 0) << describe(again);
   EXPECT_EQ(contents(out_dir()), first);
+}
+
+// The build directory is named after the new tag, quoted for the shell where the tag needs it.
+TEST_F(MakeTest, NamesTheBuildDirectoryAfterTheNewTag) {
+  const struct {
+    std::string tag, build_dir;
+  } cases[] = {{"9701", "build-9701"},
+               {"v1.2-rc", "build-v1.2-rc"},
+               {"Spring '97", "'build-Spring '\\''97'"},
+               {"a$b&c", "'build-a$b&c'"}};
+  for (const auto& c : cases) {
+    fs::remove_all(out_dir());
+    auto result = make({}, {}, {"9612", c.tag});
+    ASSERT_EQ(result.exit_code, 0) << describe(result);
+    EXPECT_NE(result.out.find("\ncmake -S . -B " + c.build_dir + " -DCODLGEN_DIGEST_CRC_START="),
+              std::string::npos) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\ncmake --build " + c.build_dir + " --target codlgen\n"))
+        << result.out;
+  }
 }
 
 TEST_F(MakeTest, EmptyEditionsStillCarryTheIndex) {

@@ -2,9 +2,12 @@
 // printed digests) from the old edition's archive to the new one, with the stand-in programs.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
+#include "archive_members.h"
 #include "codldiff/make_fixture.h"
+#include "roundtrip/host_archivers.h"
 #include "support/program_dirs.h"
 
 namespace codldiff_test {
@@ -12,12 +15,6 @@ namespace {
 
 using testsupport::describe;
 using testsupport::read_file;
-
-std::string printed_digest(const std::string& out, const std::string& index) {
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex("(^|\n)" + index + " ([0-9A-F]{8})\n"))) return "";
-  return match[2];
-}
 
 class CodlgenOnMadePackage : public MakeTest {
  protected:
@@ -102,6 +99,76 @@ TEST_F(CodlgenOnMadePackage, CodlgenBuildsTheNewEditionFromThePackage) {
   auto expected = contents(new_dir());
   expected["codlings.ndx"] = read_file(out_dir() / "codlings.ndx");
   EXPECT_EQ(contents(unpacked), expected);
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct OutputType {
+  const char* word;
+  roundtrip::ArchiveType type;
+  standins::ArchiveFormat format;
+};
+
+const OutputType OUTPUT_TYPES[] = {
+    {"lzh", roundtrip::ArchiveType::lzh, standins::ArchiveFormat::lzh},
+    {"arj", roundtrip::ArchiveType::arj, standins::ArchiveFormat::arj},
+    {"zip", roundtrip::ArchiveType::zip, standins::ArchiveFormat::zip},
+};
+
+// The same bytes under a new spelling: the rebuilt archive of every type must store the new
+// edition's spelling, as its codlings.ndx names it. A small member comes whole, a long one as a
+// delta, so both ways codlgen writes a delivered member are taken.
+TEST_F(CodlgenOnMadePackage, RespelledMembersTakeTheNewSpellingInEveryType) {
+  std::string long_text;
+  for (int i = 0; long_text.size() < 40000; ++i) long_text += "paragraph " + std::to_string(i) + "\n";
+  put_old("readme", "read me first\n");
+  put_new("README", "read me first\n");
+  put_old("LongDoc.txt", long_text);
+  put_new("LONGDOC.TXT", long_text);
+  put_old("Kept.Txt", "kept\n");
+  put_new("Kept.Txt", "kept\n");
+  auto made = make();
+  ASSERT_EQ(made.exit_code, 0) << describe(made);
+  EXPECT_EQ(read_file(out_dir() / "codlings.ndx"),
+            "* codlings.ndx\n"
+            "  Kept.Txt    \n"
+            "* LONGDOC.TXT \n"
+            "+ README      \n");
+  if (fs::exists(out_dir() / "LONGDOC.TXT")) {
+    EXPECT_LT(fs::file_size(out_dir() / "LONGDOC.TXT"), long_text.size()) << "should be a delta";
+  }
+  pack_old_edition("9612");
+
+  std::map<std::string, std::string> expected = {{"readme", "read me first\n"},
+                                                 {"longdoc.txt", long_text},
+                                                 {"kept.txt", "kept\n"},
+                                                 {"codlings.ndx", read_file(out_dir() / "codlings.ndx")}};
+  for (const OutputType& output : OUTPUT_TYPES) {
+    SCOPED_TRACE(output.word);
+    fs::remove_all(start());
+    unpack_package();
+    auto result = run_codlgen(made.out, {"zip", output.word, archives().string()});
+    ASSERT_EQ(result.exit_code, 0) << describe(result);
+    std::string extension = lower(output.word);
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::path archive = start() / ("CODL9701." + extension);
+
+    std::vector<std::string> stored;
+    for (const standins::Member& member : standins::list_members(output.format, archive))
+      stored.push_back(member.name);
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (std::vector<std::string>{"Kept.Txt", "LONGDOC.TXT", "README", "codlings.ndx"}));
+
+    fs::path unpacked = temp_dir / ("unpacked-" + extension);
+    fs::create_directory(unpacked);
+    roundtrip::unpack_with_host_tool(output.type, archive, unpacked);
+    std::map<std::string, std::string> by_lower_name;
+    for (const auto& [name, content] : contents(unpacked)) by_lower_name[lower(name)] = content;
+    EXPECT_TRUE(by_lower_name == expected) << "the archive's content differs";
+  }
 }
 
 // An index file of 512 lines is the most that a package holds; codlgen must take it whole.

@@ -59,6 +59,46 @@ const Refusal REFUSALS[] = {
      "new edition tag \"" + TAG_OF_70 +
          "\" is longer than 69 characters, so the archive path .\\CODL<tag>.ZIP would not fit 79 "
          "characters"},
+    // What codlgen would take for its own files in the starting directory or the working one.
+    {"ArchiverAdded", [](const fs::path& r) { put(r / "new/lha.exe"); }, {}, {},
+     "new edition: lha.exe would be delivered where codlgen looks for LHA.EXE first, and would "
+     "run in the place of that program"},
+    {"ArchiverChanged",
+     [](const fs::path& r) {
+       put(r / "old/Pkunzip.Com", "one\n");
+       put(r / "new/Pkunzip.Com", "two\n");
+     },
+     {}, {},
+     "new edition: Pkunzip.Com would be delivered where codlgen looks for PKUNZIP.COM first, and "
+     "would run in the place of that program"},
+    {"ApplierAdded", [](const fs::path& r) { put(r / "new/MENDO.EXE"); }, {}, {},
+     "new edition: MENDO.EXE would be delivered where codlgen looks for MENDO.EXE first, and "
+     "would run in the place of that program"},
+    {"ApplierOutputInOld", [](const fs::path& r) { put(r / "old/$$$.$$$"); }, {}, {},
+     "old edition: $$$.$$$ is the name of the file that the delta applier writes during a "
+     "rebuild"},
+    {"ApplierOutputKept",
+     [](const fs::path& r) {
+       put(r / "old/$$$.$$$");
+       put(r / "new/$$$.$$$");
+     },
+     {}, {},
+     "new edition: $$$.$$$ is the name of the file that the delta applier writes during a "
+     "rebuild"},
+    {"NewArchiveNameAdded", [](const fs::path& r) { put(r / "new/codl9701.zip"); }, {}, {},
+     "new edition: codl9701.zip would be delivered under the new archive's name, which codlgen "
+     "then refuses to write"},
+    {"NewArchiveNameOfAnotherType",
+     [](const fs::path& r) {
+       put(r / "old/CODLV2.LZH", "one\n");
+       put(r / "new/CODLV2.LZH", "two\n");
+     },
+     {"v1", "v2"}, {},
+     "new edition: CODLV2.LZH would be delivered under the new archive's name, which codlgen "
+     "then refuses to write"},
+    {"SameTags", [](const fs::path&) {}, {"Spring", "SPRING"}, {},
+     "the old and the new edition tag are the same, \"Spring\" and \"SPRING\" (case ignored), "
+     "so both archives would have one name"},
     {"OutNotEmpty", [](const fs::path& r) { put(r / "out/stale.txt"); }, {}, {},
      "output: out is not empty"},
     {"OutIsAFile",
@@ -68,7 +108,13 @@ const Refusal REFUSALS[] = {
      },
      {}, {}, "output: out is not a directory"},
     {"OldDirMissing", [](const fs::path& r) { fs::remove(r / "old"); }, {}, {},
-     "old edition: old is not a directory"},
+     "old edition: cannot read old: No such file or directory"},
+    {"NewDirIsAFile",
+     [](const fs::path& r) {
+       fs::remove(r / "new");
+       put(r / "new");
+     },
+     {}, {}, "new edition: new is not a directory"},
     {"DescriptionOfNoMember",
      [](const fs::path& r) {
        put(r / "old/A.TXT");
@@ -119,6 +165,21 @@ TEST_P(MakeRefusalTest, SaysWhyAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Each, MakeRefusalTest, ::testing::ValuesIn(REFUSALS),
                          [](const auto& info) { return std::string(info.param.title); });
+
+// Names like those the rebuild uses, where codlgen never meets them: a kept or removed member
+// stays in the working directory, which codlgen never searches for a program, and the old
+// archive is read from the directory the user names.
+TEST_F(MakeTest, TakesNamesThatTheRebuildNeverMeets) {
+  put(old_dir() / "LHA.EXE", "kept\n");
+  put(new_dir() / "LHA.EXE", "kept\n");
+  put(old_dir() / "mendo.exe", "removed\n");
+  put(new_dir() / "ARJ.TXT", "added\n");
+  put(new_dir() / "CODL9612.ZIP", "added\n");
+  put(new_dir() / "CODL970.ZIP", "added\n");
+  auto result = make();
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_EQ(result.err, "");
+}
 
 TEST_F(MakeTest, ReportsEveryRefusalOfOneRun) {
   put(old_dir() / "BADNAME12.TXT");

@@ -48,8 +48,7 @@ TEST(IndexAndRebuildNames, MatchInAnyCase) {
   EXPECT_FALSE(is_index_file_name("codlings.txt"));
   EXPECT_TRUE(is_rebuild_file_name("CODLGEN.RSP"));
   EXPECT_TRUE(is_rebuild_file_name("$ODL$.WRK"));
-  EXPECT_TRUE(is_rebuild_file_name("mendo.exe"));
-  EXPECT_FALSE(is_rebuild_file_name("mendo.txt"));
+  EXPECT_FALSE(is_rebuild_file_name("codlgen.txt"));
 }
 
 TEST(EditionTag, RefusedWhereCodlgenRefusesItOrItsArchivePathWouldNotFit) {

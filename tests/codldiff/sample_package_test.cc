@@ -2,8 +2,6 @@
 // that the build takes by default, and the sample must keep showing every kind of change.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "codldiff/make_fixture.h"
 
 namespace codldiff_test {
@@ -17,23 +15,18 @@ const fs::path SOURCE_DIR = CODLGEN_SOURCE_DIR;
 // The default value that cmake/DigestSettings.cmake gives a variable; "" when it has none.
 std::string default_setting(const std::string& variable) {
   std::string settings = read_file(SOURCE_DIR / "cmake" / "DigestSettings.cmake");
-  std::smatch match;
-  if (!std::regex_search(settings, match, std::regex("set\\(" + variable + " \"([^\"]*)\"")))
-    return "";
-  return match[1];
+  std::string start = "set(" + variable + " \"";
+  size_t value_at = settings.find(start);
+  if (value_at == std::string::npos) return "";
+  value_at += start.size();
+  size_t end = settings.find('"', value_at);
+  return end == std::string::npos ? "" : settings.substr(value_at, end - value_at);
 }
 
 std::string tag(const std::string& file) {
   std::string text = read_file(SOURCE_DIR / "examples" / file);
   if (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
-}
-
-// The digest on the line "codlings.ndx 1234ABCD" (or .old, .new) of the output of codldiff make.
-std::string printed_digest(const std::string& out, const std::string& index) {
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex("(^|\n)" + index + " ([0-9A-F]{8})\n"))) return "";
-  return match[2];
 }
 
 class SamplePackageTest : public MakeTest {

@@ -3,6 +3,9 @@
 // directory, codlgen target only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -116,6 +119,147 @@ TEST_F(EditionDirBuild, AcceptsExactlyTheIndexFilesOfItsEdition) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exit_code, 255);
   }
+}
+
+// A build of the codlgen target alone installs: the stand-ins, which it did not build, are left
+// out; codlgen (and codldiff, which computed its digests) and the manual pages go in.
+TEST_F(EditionDirBuild, InstallsABuildOfCodlgenAlone) {
+  ASSERT_EQ(built_.exit_code, 0) << testsupport::describe(built_);
+  std::filesystem::path prefix = root_->path() / "prefix";
+  RunResult installed = run_cmake({"--install", (root_->path() / "build").string(), "--prefix",
+                                   prefix.string()});
+  ASSERT_EQ(installed.exit_code, 0) << testsupport::describe(installed);
+  EXPECT_TRUE(std::filesystem::is_regular_file(prefix / "bin" / "codlgen"));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix))
+    EXPECT_NE(entry.path().extension(), ".EXE") << entry.path();
+  EXPECT_TRUE(std::filesystem::is_regular_file(prefix / "share" / "man" / "man1" / "codldiff.1"));
+}
+
+// The configure step alone, with an edition directory that codldiff made with the settings it
+// was built with, and the digest settings given.
+class EditionSettingsCheck : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    package_root_ = new testsupport::TempDir();
+    const std::filesystem::path& root = package_root_->path();
+    testsupport::write_file(root / "old" / "A.TXT", "one\n");
+    testsupport::write_file(root / "new" / "A.TXT", "two\n");
+    testsupport::RunOptions options;
+    options.environment = build_environment();
+    made_ = testsupport::run_program(
+        CODLDIFF_BINARY,
+        {"make", (root / "old").string(), (root / "new").string(), (root / "package").string(),
+         "--old-tag", "9612", "--new-tag", "9701"},
+        options);
+  }
+  static void TearDownTestSuite() {
+    delete package_root_;
+    package_root_ = nullptr;
+  }
+
+  RunResult configure(const std::string& crc_start, const std::string& permutation) {
+    testsupport::TempDir build;
+    return run_cmake({"-S", CODLGEN_SOURCE_DIR, "-B", build.path().string(),
+                      "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DBUILD_TESTING=OFF",
+                      "-DCODLGEN_DIGEST_CRC_START=" + crc_start,
+                      "-DCODLGEN_DIGEST_PERMUTATION=" + permutation,
+                      "-DCODLGEN_EDITION_DIR=" + (package_root_->path() / "package").string()});
+  }
+
+  static testsupport::TempDir* package_root_;
+  static RunResult made_;
+};
+
+testsupport::TempDir* EditionSettingsCheck::package_root_ = nullptr;
+RunResult EditionSettingsCheck::made_;
+
+unsigned long built_start() { return std::strtoul(BUILT_CRC_START, nullptr, 0); }
+
+std::string in_base(const char* format, unsigned long value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The built start value, and the built permutation with its first two digits swapped.
+std::string other_permutation() {
+  std::string permutation = BUILT_PERMUTATION;
+  std::swap(permutation[0], permutation[1]);
+  return permutation;
+}
+
+TEST_F(EditionSettingsCheck, TakesTheStartValueInEveryFormOfC) {
+  ASSERT_EQ(made_.exit_code, 0) << testsupport::describe(made_);
+  for (const std::string& start : {in_base("0x%lX", built_start()), in_base("0%lo", built_start()),
+                                   in_base("%lu", built_start()), in_base("0x%lxu", built_start())}) {
+    RunResult configured = configure(start, BUILT_PERMUTATION);
+    EXPECT_EQ(configured.exit_code, 0) << start << ": " << testsupport::describe(configured);
+  }
+}
+
+TEST_F(EditionSettingsCheck, RefusesAStartValueThatIsNoCNumber) {
+  for (const char* start : {"08", "0x", "-1", "65536", "0x10000", "FFFF", "1e3"}) {
+    RunResult configured = configure(start, BUILT_PERMUTATION);
+    EXPECT_NE(configured.exit_code, 0) << start;
+    EXPECT_NE(configured.err.find("CODLGEN_DIGEST_CRC_START must"), std::string::npos)
+        << start << ": " << configured.err;
+  }
+}
+
+// Settings other than those the package was made with: refused at configure time, naming both
+// settings of this build and the line to configure with.
+TEST_F(EditionSettingsCheck, RefusesSettingsThatDisagreeWithThePackage) {
+  ASSERT_EQ(made_.exit_code, 0) << testsupport::describe(made_);
+  const struct {
+    std::string start, permutation;
+  } cases[] = {{in_base("0x%04lX", built_start() ^ 0x1021), BUILT_PERMUTATION},
+               {in_base("0x%04lX", built_start()), other_permutation()}};
+  for (const auto& c : cases) {
+    RunResult configured = configure(c.start, c.permutation);
+    // CMake wraps the message's lines.
+    std::string message;
+    for (char ch : configured.err)
+      if (!(std::isspace(static_cast<unsigned char>(ch)) && !message.empty() && message.back() == ' '))
+        message += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
+    EXPECT_NE(configured.exit_code, 0) << c.start << " " << c.permutation;
+    for (const std::string& part : std::vector<std::string>{
+             "holds a package made with other digest settings", "CODLGEN_DIGEST_CRC_START=" + c.start,
+          "CODLGEN_DIGEST_PERMUTATION=" + c.permutation, "-B build-9701",
+          "-DCODLGEN_DIGEST_CRC_START=<its start value>"})
+      EXPECT_NE(message.find(part), std::string::npos) << part << " in\n" << configured.err;
+  }
+}
+
+// The configure step's own digest must be codldiff's, or it would refuse good packages: files
+// of every length class the length term distinguishes, every byte value, CR, LF and 0x1A.
+TEST(ConfigureStepDigest, IsTheDigestThatCodldiffPrints) {
+  testsupport::TempDir dir;
+  std::string every_byte;
+  for (int i = 0; every_byte.size() < 70000; ++i) every_byte += static_cast<char>((i * 7) & 0xFF);
+  const struct {
+    const char* name;
+    std::string content;
+  } files[] = {{"empty", ""},
+               {"one", "x"},
+               {"index", "* CODLINGS.NDX\r\n+ A.TXT\x1A behind the end\n"},
+               {"bit14", std::string(16384 + 5, 'b')},
+               {"long", every_byte}};
+  std::vector<std::string> paths;
+  std::string joined;
+  for (const auto& file : files) {
+    paths.push_back((dir.path() / file.name).string());
+    testsupport::write_file(paths.back(), file.content);
+    joined += (joined.empty() ? "" : "|") + paths.back();
+  }
+  std::vector<std::string> digest_args = {"digest"};
+  digest_args.insert(digest_args.end(), paths.begin(), paths.end());
+  RunResult printed = testsupport::run_program(CODLDIFF_BINARY, digest_args);
+  ASSERT_EQ(printed.exit_code, 0) << testsupport::describe(printed);
+  RunResult computed = run_cmake(
+      {"-DSTART=" + std::to_string(built_start()), "-DPERMUTATION=" BUILT_PERMUTATION,
+       "-DFILES=" + joined, "-P", CODLGEN_SOURCE_DIR "/tests/index_e2e/print_digests.cmake"});
+  ASSERT_EQ(computed.exit_code, 0) << testsupport::describe(computed);
+  EXPECT_EQ(computed.err, printed.out);
 }
 
 }  // namespace

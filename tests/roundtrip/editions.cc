@@ -59,6 +59,7 @@ Edition corner_edition() {
       {"codlings.ndx", "* codlings.ndx\n  KEEPSAKE.TXT\n"},
       {"TABLEDAT.BIN", old_table},
       {"MixCase.Txt", "kept with its old spelling\r\n"},
+      {"respelt.txt", "respelt\n"},
       {"KEEPSAKE.TXT", "a name of twelve characters, kept\n"},
       {"NOTES.TXT", "line one\r\nline two\r\n"},
       {"REMOVED.TXT", "gone in the next edition\n"},
@@ -66,13 +67,15 @@ Edition corner_edition() {
   };
   edition.new_members = {
       {"TABLEDAT.BIN", new_table},
-      {"MIXCASE.TXT", "kept with its old spelling\r\n"},
+      {"MixCase.Txt", "kept with its old spelling\r\n"},
+      {"ReSpelt.Txt", "respelt\n"},
       {"KEEPSAKE.TXT", "a name of twelve characters, kept\n"},
       {"NOTES.TXT", "line one\r\nline two, changed\r\nline three\r\n"},
       {"ADDENDUM.TXT", "added, also twelve characters long\n"},
       {"EMPTY.TXT", ""},
   };
   edition.kept_mixed_case = "MixCase.Txt";
+  edition.respelled = "ReSpelt.Txt";
   return edition;
 }
 

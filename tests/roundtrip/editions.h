@@ -15,6 +15,7 @@ struct Edition {
   std::string descriptions;     // the --describe file of codldiff make; empty: none
   bool built_in_digests = false;  // the installed codlgen expects this package's digests
   std::string kept_mixed_case;  // a kept member as the old archive spells it; empty: none
+  std::string respelled;        // a member of the same bytes that the new edition spells anew
 };
 
 // The sample collection of examples/, whose package digests are the build's defaults.

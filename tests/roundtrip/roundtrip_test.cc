@@ -41,19 +41,22 @@ std::vector<std::string> in_index_order(std::vector<std::string> names) {
 }
 
 // The old member of the same name, case ignored; nullptr when there is none.
-const std::string* old_version(const Edition& edition, const std::string& name) {
-  for (const auto& [old_name, content] : edition.old_members)
-    if (lower(old_name) == lower(name)) return &content;
+const std::pair<const std::string, std::string>* old_version(const Edition& edition,
+                                                            const std::string& name) {
+  for (const auto& member : edition.old_members)
+    if (lower(member.first) == lower(name)) return &member;
   return nullptr;
 }
 
-// Members that the package carries: changed (with a delta) or added (whole).
+// Members that the package carries: changed (with a delta) or added (whole). A member of the
+// same bytes under a new spelling is small enough in these editions to come whole.
 std::vector<std::string> delivered_members(const Edition& edition, bool changed_only) {
   std::vector<std::string> names;
   for (const auto& [name, content] : edition.new_members) {
-    const std::string* old = old_version(edition, name);
-    bool changed = old != nullptr && *old != content;
-    if (changed || (!changed_only && old == nullptr)) names.push_back(name);
+    const auto* old = old_version(edition, name);
+    bool changed = old != nullptr && old->second != content;
+    bool whole = old == nullptr || (old->second == content && old->first != name);
+    if (changed || (!changed_only && whole)) names.push_back(name);
   }
   return in_index_order(names);
 }
@@ -116,13 +119,13 @@ std::string expected_stderr(const Edition& edition) {
   return err;
 }
 
-// The digest that codldiff make printed for the index file, on a line "NAME DIGEST".
+// The digest that codldiff make printed for the index file, on a line "DIGEST  NAME".
 std::string printed_digest(const std::string& out, const std::string& index_file) {
   std::istringstream lines(out);
   std::string line;
   while (std::getline(lines, line))
-    if (line.size() == index_file.size() + 9 && line.starts_with(index_file + " "))
-      return line.substr(index_file.size() + 1);
+    if (line.size() == index_file.size() + 10 && line.ends_with("  " + index_file))
+      return line.substr(0, 8);
   return "";
 }
 
@@ -283,6 +286,10 @@ TEST_P(RoundTripTest, NewArchiveHoldsExactlyTheNewEdition) {
   if (!edition.kept_mixed_case.empty()) {
     EXPECT_EQ(spellings.count(edition.kept_mixed_case), 1u)
         << "the kept member lost its old spelling " << edition.kept_mixed_case;
+  }
+  if (!edition.respelled.empty()) {
+    EXPECT_EQ(spellings.count(edition.respelled), 1u)
+        << "the member lacks its new spelling " << edition.respelled;
   }
 }
 

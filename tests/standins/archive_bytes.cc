@@ -90,14 +90,18 @@ std::string zip_bytes(const std::vector<CraftedMember>& members) {
   return local + central + end;
 }
 
-std::string lzh_bytes(const std::vector<CraftedMember>& members) {
+std::string lzh_bytes_shaped(const std::vector<CraftedMember>& members, LzhShape shape) {
+  bool level3 = shape == LzhShape::level3;
   std::string out;
   for (const CraftedMember& member : members) {
     std::string name = member.kind == CraftedKind::link ? member.name + "|" + member.data : member.name;
     std::string data = member.kind == CraftedKind::file ? member.data : "";
     std::string extended;  // each: size, type, payload; the size of the next follows
     auto add_extended = [&](uint8_t type, const std::string& payload) {
-      put16(extended, static_cast<unsigned>(payload.size() + 3));
+      if (level3)
+        put32(extended, static_cast<uint32_t>(payload.size() + 5));
+      else
+        put16(extended, static_cast<unsigned>(payload.size() + 3));
       extended += static_cast<char>(type);
       extended += payload;
     };
@@ -114,7 +118,10 @@ std::string lzh_bytes(const std::vector<CraftedMember>& members) {
     std::string mode;
     put16(mode, unix_mode(member.kind));
     add_extended(0x50, mode);
-    put16(extended, 0);
+    if (level3)
+      put32(extended, 0);
+    else
+      put16(extended, 0);
 
     std::string header;
     header += member.kind == CraftedKind::directory ? "-lhd-" : "-lh0-";
@@ -122,28 +129,39 @@ std::string lzh_bytes(const std::vector<CraftedMember>& members) {
     put32(header, static_cast<uint32_t>(data.size()));
     put32(header, 1735689600);  // Unix time stamp
     header += '\x20';
-    header += '\x02';  // level 2
+    header += level3 ? '\x03' : '\x02';
     put16(header, crc16(data));
-    header += 'U';
-    // The level 2 layout: total size (2), these fields, then the chain; its first size field
-    // is the one that starts the extended part.
+    header += shape == LzhShape::level2_os9 ? 'K' : 'U';
     std::string whole;
-    put16(whole, static_cast<unsigned>(2 + header.size() + extended.size()));
-    whole += header + extended;
-    out += whole + data;
+    if (level3) {
+      // The level 3 layout: the width of its size fields (4), these fields, the total size,
+      // then the chain, whose first size field starts the extended part.
+      put16(whole, 4);
+      whole += header;
+      put32(whole, static_cast<uint32_t>(2 + header.size() + 4 + extended.size()));
+    } else {
+      // The level 2 layout: total size (2), these fields, then the chain. OS-9/68k writes a
+      // total 2 bytes short.
+      size_t total = 2 + header.size() + extended.size() - (shape == LzhShape::level2_os9 ? 2 : 0);
+      put16(whole, static_cast<unsigned>(total));
+      whole += header;
+    }
+    out += whole + extended + data;
   }
   out += '\0';
   return out;
 }
 
+std::string lzh_bytes(const std::vector<CraftedMember>& members) { return lzh_bytes_shaped(members, LzhShape::level2); }
+
 namespace {
 
-std::string arj_header(uint8_t type, const std::string& name, const std::string& data) {
+std::string arj_header(uint8_t type, const std::string& name, const std::string& data, int name_position) {
   std::string basic;
   basic += '\x1e';  // first header size: 30
   basic += '\x0b';  // version
   basic += '\x01';  // needed to extract
-  basic += '\x02';  // made on Unix
+  basic += '\x00';  // made on MS-DOS, as the editions are: arj then honours the name position
   basic += '\x00';  // flags
   basic += '\x00';  // stored
   basic += static_cast<char>(type);
@@ -152,8 +170,10 @@ std::string arj_header(uint8_t type, const std::string& name, const std::string&
   put32(basic, static_cast<uint32_t>(data.size()));
   put32(basic, static_cast<uint32_t>(data.size()));
   put32(basic, crc32(data));
-  put16(basic, 0);       // where the name starts after its path
-  put16(basic, 0100644); // access mode
+  size_t last_separator = name.find_last_of('/');
+  if (name_position < 0) name_position = last_separator == std::string::npos ? 0 : static_cast<int>(last_separator + 1);
+  put16(basic, static_cast<unsigned>(name_position));  // where the name starts after its path
+  put16(basic, 0x20);  // DOS attributes: archive
   put16(basic, 0);       // chapters
   basic += name + '\0' + '\0';  // name, empty comment
   std::string header;
@@ -169,10 +189,11 @@ std::string arj_header(uint8_t type, const std::string& name, const std::string&
 }  // namespace
 
 std::string arj_bytes(const std::vector<CraftedMember>& members) {
-  std::string out = arj_header(2, "CRAFTED.ARJ", "");
+  std::string out = arj_header(2, "CRAFTED.ARJ", "", 0);
   for (const CraftedMember& member : members) {
     uint8_t type = member.kind == CraftedKind::file ? 0 : member.kind == CraftedKind::directory ? 3 : 6;
-    out += arj_header(type, member.name, member.kind == CraftedKind::file ? member.data : "");
+    out += arj_header(type, member.name, member.kind == CraftedKind::file ? member.data : "",
+                      member.arj_name_position);
   }
   out += '\x60';
   out += '\xea';

@@ -85,13 +85,13 @@ const std::vector<ToolCase> tool_cases{
     {"MENDO.EXE", {"MEMBER.TXT", "OUT", "DELTA"}, "xdelta3", "xdelta3"},
 };
 
-TEST_F(CommandLine, AMissingHostToolNamesItsDebianPackage) {
+TEST_F(CommandLine, AMissingHostToolIsNamedWithItsDebianPackage) {
   auto before = snapshot(dir);
   for (const ToolCase& c : tool_cases) {
     SCOPED_TRACE(c.program + " " + c.args[0]);
     auto result = run_standin(dir, c.program, c.args, {{"PATH", (dir / "empty").string()}});
     EXPECT_EQ(result.exit_code, 1) << describe(result);
-    EXPECT_EQ(result.err, c.program + ": needs the Debian package " + c.package + "\n");
+    EXPECT_EQ(result.err, c.program + ": " + c.host_tool + " not found along PATH (Debian package " + c.package + ")\n");
     EXPECT_EQ(snapshot(dir), before);
   }
 }

@@ -19,6 +19,7 @@ class Creation : public ::testing::TestWithParam<ArchiveType> {
   void SetUp() override {
     write_file(start / "One.TXT", "one\n");
     write_file(start / "-Nq.Txt", "looks like an option\n");
+    write_file(start / "-", "looks like standard input\n");
     write_file(start / "$odl$.wrk" / "Kept.Dat", "kept\n");
   }
   std::string new_archive() const { return ".\\CODLNEW" + GetParam().suffix; }
@@ -32,7 +33,7 @@ class Creation : public ::testing::TestWithParam<ArchiveType> {
 };
 
 TEST_P(Creation, StoresEveryListedFileUnderItsNameOnDisk) {
-  const std::string lines = "ONE.TXT\r\n-nq.txt\r\n$ODL$.WRK\\KEPT.DAT\r\n";
+  const std::string lines = "ONE.TXT\r\n-nq.txt\r\n-\r\n$ODL$.WRK\\KEPT.DAT\r\n";
   write_file(start / "codlgen.rsp", lines);
   auto before = snapshot(start);
 
@@ -49,7 +50,8 @@ TEST_P(Creation, StoresEveryListedFileUnderItsNameOnDisk) {
   auto unpacked = GetParam().unpack_with_host_tool(archive, check);
   ASSERT_EQ(unpacked.exit_code, 0) << describe(unpacked);
   std::map<std::string, std::string> expected{
-      {"One.TXT", "one\n"}, {"-Nq.Txt", "looks like an option\n"}, {"Kept.Dat", "kept\n"}};
+      {"One.TXT", "one\n"}, {"-Nq.Txt", "looks like an option\n"}, {"-", "looks like standard input\n"},
+      {"Kept.Dat", "kept\n"}};
   EXPECT_EQ(snapshot(check), expected);
 }
 

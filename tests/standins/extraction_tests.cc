@@ -77,6 +77,8 @@ TEST_P(Extraction, RefusesAnArchiveWithAMemberThatCouldLandElsewhere) {
       {"directory", {{"dir/", "", CraftedKind::directory}}},
       {"names that differ in case", {{"a/X.TXT", "one"}, {"b/x.txt", "two"}}},
       {"equal names", {{"X.TXT", "one"}, {"X.TXT", "two"}}},
+      {"a name that starts with a point", {{"ok.txt", "ok"}, {".profile", "hidden"}}},
+      {"a point name behind a directory", {{"sub/.x", "hidden"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -112,6 +114,52 @@ TEST_P(Extraction, FailsOnAMissingOrDamagedArchive) {
   auto damaged = unpack("..\\DAMAGED" + GetParam().suffix);
   EXPECT_EQ(damaged.exit_code, 1) << describe(damaged);
   EXPECT_TRUE(snapshot(work).empty());
+}
+
+// Headers of archivers other than jlha, which lhasa reads: every member unpacked.
+TEST(LzhFromTheField, LevelThreeAndOs9HeadersAreUnpacked) {
+  for (LzhShape shape : {LzhShape::level2_os9, LzhShape::level3}) {
+    SCOPED_TRACE(shape == LzhShape::level3 ? "level 3" : "OS-9/68k level 2");
+    testsupport::TempDir root;
+    fs::create_directory(root / "work");
+    write_file(root / "codlold.lzh", lzh_bytes_shaped({{"One.Txt", "one\n"}, {"dir/Two.Dat", "two\n"}}, shape));
+
+    auto result = run_standin(root / "work", "LHA.EXE", {"e", "-a1", "..\\CODLOLD.LZH"});
+
+    EXPECT_EQ(result.exit_code, 0) << describe(result);
+    EXPECT_EQ(snapshot(root / "work"), (std::map<std::string, std::string>{{"One.Txt", "one\n"}, {"Two.Dat", "two\n"}}));
+  }
+}
+
+TEST(EncryptedArchives, AreRefusedBeforeTheToolRuns) {
+  struct Case {
+    const char* unpacker;
+    const char* suffix;
+    std::string program;
+    std::vector<std::string> words;  // pack Secret.Txt into codlold.SUFFIX with a password
+  };
+  const std::vector<Case> cases{
+      {"PKUNZIP.EXE", ".zip", "zip", {"-q", "-P", "password", "codlold.zip", "Secret.Txt"}},
+      {"ARJ.EXE", ".arj", "arj", {"a", "-y", "-gpassword", "codlold.arj", "Secret.Txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unpacker);
+    testsupport::TempDir root;
+    fs::create_directory(root / "work");
+    write_file(root / "Secret.Txt", "secret\n");
+    testsupport::RunOptions options;
+    options.working_dir = root.path();
+    options.environment = plain_environment();
+    auto made = testsupport::run_program("/usr/bin/" + c.program, c.words, options);
+    ASSERT_EQ(made.exit_code, 0) << describe(made);
+
+    auto result = run_standin(root / "work", c.unpacker, {c.unpacker == std::string("ARJ.EXE") ? "e" : "-e",
+                                                          std::string("..\\CODLOLD") + c.suffix});
+
+    EXPECT_EQ(result.exit_code, 1) << describe(result);
+    EXPECT_EQ(result.err, std::string(c.unpacker) + ": refusing archive: Secret.Txt is encrypted\n");
+    EXPECT_TRUE(snapshot(root / "work").empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, Extraction, ::testing::ValuesIn(archive_types()),

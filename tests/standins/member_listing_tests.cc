@@ -60,15 +60,8 @@ class MemberListing : public testsupport::TempDirTest {
 };
 
 std::vector<Member> list(ArchiveFormat format, const std::string& bytes) {
-  switch (format) {
-    case ArchiveFormat::lzh:
-      return standins::list_lzh_members(bytes);
-    case ArchiveFormat::arj:
-      return standins::list_arj_members(bytes);
-    case ArchiveFormat::zip:
-      return standins::list_zip_members(bytes);
-  }
-  return {};
+  standins::ArchiveInput input(bytes);
+  return standins::list_members(format, input);
 }
 
 TEST_F(MemberListing, ReadsTheStoredNamesOfRealArchives) {

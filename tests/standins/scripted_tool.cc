@@ -4,9 +4,15 @@
 //   exit N              exit with code N
 //   create FILE TEXT    create FILE (relative to the current directory) holding TEXT
 //   mkdir DIR           create a directory
+//   remove FILE         remove a file
+//   pid                 print its process id on standard output
+//   sleep N             sleep N seconds
 // Without a script, or at its end, it exits 0.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -21,7 +27,11 @@ int main() {
     std::getline(words >> std::ws, text);
     if (action == "exit") return std::stoi(name);
     if (action == "create") std::ofstream(name, std::ios::binary) << text;
-    if (action == "mkdir") std::filesystem::create_directory(name);
+    std::error_code ignored;  // a refused change is for the test to see, not for the tool
+    if (action == "mkdir") std::filesystem::create_directory(name, ignored);
+    if (action == "remove") std::filesystem::remove(name, ignored);
+    if (action == "pid") std::cout << getpid() << std::endl;
+    if (action == "sleep") sleep(static_cast<unsigned>(std::stoi(name)));
   }
   return 0;
 }

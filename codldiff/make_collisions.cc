@@ -1,0 +1,71 @@
+#include "make_collisions.h"
+
+#include <string_view>
+
+#include "make_names.h"
+
+namespace codldiff {
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  return compare_names_ignoring_case(a, b) == 0;
+}
+
+// The programs codlgen starts, in every form it looks for in the starting directory: an
+// archiver as .COM before .EXE, the applier by its full name.
+const char* const PROGRAM_NAMES[] = {
+    "LHA.COM",   "LHA.EXE",     "ARJ.COM",     "ARJ.EXE", "PKZIP.COM",
+    "PKZIP.EXE", "PKUNZIP.COM", "PKUNZIP.EXE", APPLIER_NAME,
+};
+
+const char* const ARCHIVE_TYPES[] = {"LZH", "ARJ", "ZIP"};
+
+const char* program_named(std::string_view name) {
+  for (const char* program : PROGRAM_NAMES)
+    if (same_name(name, program)) return program;
+  return nullptr;
+}
+
+bool is_new_archive_name(std::string_view name, const std::string& new_tag) {
+  for (const char* type : ARCHIVE_TYPES)
+    if (same_name(name, "CODL" + new_tag + "." + type)) return true;
+  return false;
+}
+
+bool is_delivered(const PlanEntry& entry) {
+  return entry.new_member && (entry.change == Change::changed || entry.change == Change::added);
+}
+
+void refuse_delivered_name(const PlanEntry& entry, const std::string& new_tag,
+                           Refusals& refusals) {
+  const std::string& name = entry.new_member->name;
+  if (const char* program = program_named(name))
+    refusals.add("new edition: " + name + " would be delivered where codlgen looks for " +
+                 program + " first, and would run in the place of that program");
+  else if (is_new_archive_name(name, new_tag))
+    refusals.add("new edition: " + name +
+                 " would be delivered under the new archive's name, which codlgen then refuses "
+                 "to write");
+}
+
+void refuse_applier_output(const Member* member, const char* label, Refusals& refusals) {
+  if (member && same_name(member->name, APPLIER_OUTPUT))
+    refusals.add(std::string(label) + ": " + member->name +
+                 " is the name of the file that the delta applier writes during a rebuild");
+}
+
+}  // namespace
+
+void refuse_rebuild_collisions(const Plan& plan, const std::string& old_tag,
+                               const std::string& new_tag, Refusals& refusals) {
+  if (same_name(old_tag, new_tag))
+    refusals.add("the old and the new edition tag are the same, \"" + old_tag + "\" and \"" +
+                 new_tag + "\" (case ignored), so both archives would have one name");
+  for (const PlanEntry& entry : plan.entries) {
+    refuse_applier_output(entry.old_member, "old edition", refusals);
+    refuse_applier_output(entry.new_member, "new edition", refusals);
+    if (is_delivered(entry)) refuse_delivered_name(entry, new_tag, refusals);
+  }
+}
+
+}  // namespace codldiff
