@@ -7,8 +7,10 @@ CMAKE_FLAGS ?=
 DEBIAN_PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev \
                   lhasa jlha-utils arj zip unzip xdelta3 clang libclang-rt-14-dev libbenchmark-dev \
                   mandoc groff
+# What building the Debian package needs besides: make deb and the package test install them.
+PACKAGE_TOOLS = build-essential dpkg-dev debhelper lintian binutils
 
-.PHONY: all deps build test demo clean windows bench fuzz
+.PHONY: all deps build test demo clean windows bench fuzz deb
 
 all: build
 
@@ -19,13 +21,18 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# After the plain suite: the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# in a build directory of its own, a short run of every fuzz target, and the Windows build with its
-# tests under wine (which the windows target installs).
+# After the plain suite: the Debian package, built and unpacked into a scratch root whose programs
+# rebuild the sample edition (a step of its own: the package build runs the plain suite); the whole
+# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in a build directory of its
+# own; a short run of every fuzz target; and the Windows build with its tests under wine (which the
+# windows target installs).
 SANITIZE_BUILD_DIR ?= build-sanitize
+PACKAGE_TEST_DIR ?= build-package
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@scripts/install-debian-packages $(PACKAGE_TOOLS)
+	tests/package/check-package $(PACKAGE_TEST_DIR) $(JOBS)
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODLGEN_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
@@ -36,6 +43,14 @@ test: build
 # differs from the sample's new edition.
 demo: build
 	scripts/demo $(BUILD_DIR)
+
+# The Debian package, from a clean copy of the source tree, checked by lintian and for hardening:
+# $(DEB_BUILD_DIR)/codlgen_VERSION_ARCH.deb. The package build runs the plain test suite.
+DEB_BUILD_DIR ?= build-deb
+
+deb: deps
+	@scripts/install-debian-packages $(PACKAGE_TOOLS)
+	scripts/build-deb $(DEB_BUILD_DIR) $(JOBS)
 
 # Every build directory that the targets here make, and any other build-* directory beside them
 # (such as a publisher's build for one update package).
