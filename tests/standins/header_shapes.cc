@@ -334,7 +334,7 @@ const std::vector<HeaderShape>& arj_shapes() {
       {"a garbled member", arj({arj_member("A.TXT", 0, 0x01)}), refused + "A.TXT is encrypted"},
       {"a dot name", arj({arj_member(".profile")}), refused + ".profile is not a DOS file name"},
       {"a directory", arj({arj_member("DIR", 0, 0, 3)}), refused + "DIR is a directory"},
-      {"a Unix special file", arj({arj_member("LINK", 0, 0, 6)}), refused + "LINK is not a regular file"},
+      {"a Unix link entry", arj({arj_member("LINK", 0, 0, 6)}), refused + "LINK is not a regular file"},
       {"names equal but for case", arj({arj_member("a/X.TXT", 2), arj_member("b/x.txt", 2)}),
        refused + "a/X.TXT and b/x.txt unpack to the same name"},
       {"on several volumes", arj({arj_member("A.TXT")}, 0x04), "unsupported archive (an ARJ archive on several volumes)"},
