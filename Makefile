@@ -88,4 +88,7 @@ windows:
 	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
 	      -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure -j $(JOBS)
+	# Under a heavy parallel load wine now and then fails to start a child process at all (seen once
+	# in a CI run, never reproduced in many reruns); a test that fails is run once more, so such a
+	# start costs a rerun, while a fault of the program still fails it both times.
+	ctest --test-dir $(WINDOWS_BUILD_DIR) --output-on-failure -j $(JOBS) --repeat until-pass:2
