@@ -1,12 +1,13 @@
-// Interrupts on a POSIX host: the handlers record the signal, the run acts at its safe points.
+// Interrupts on a POSIX host: the handlers record the signal, the run acts at its safe points
+// (interrupts.cc); SIGPIPE is ignored, and children get back the disposition codlgen started with.
 #include "platform/interrupts.h"
 
 #include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
+#include "platform/host_interrupts.h"
 #include "platform/posix/child_signals-posix.h"
-#include "platform/platform.h"
 
 namespace platform {
 namespace {
@@ -14,13 +15,6 @@ namespace {
 constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t caught_signal = 0;
-void (*interrupt_action)() = nullptr;
-bool action_started = false;
-// Set once the process is ending for an interrupt; read by the last exit handler.
-int ending_signal = 0;
-
-int raise_signal = 0;
-int points_until_raise = 0;
 
 bool spawn_attributes_ready = false;
 posix_spawnattr_t spawn_attributes;
@@ -63,60 +57,28 @@ void ignore_broken_pipes() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-// The last exit handler: after everything else is cleaned up, the message, then the same
-// signal with its default disposition, so that the parent sees how the run ended.
-void finish_interrupted_exit() {
-  if (ending_signal == 0) return;
-  write_err("Error: interrupted\n");
-  fflush(stderr);
-  signal(ending_signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, ending_signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(ending_signal);
-  _exit(128 + ending_signal);
-}
-
 }  // namespace
 
-void catch_interrupts(void (*act)()) {
-  interrupt_action = act;
-  register_exit_handler(finish_interrupted_exit);
+void record_host_interrupts() {
   ignore_broken_pipes();
   for (int signal_number : INTERRUPT_SIGNALS)
     if (!ignored_at_start(signal_number)) record_on(signal_number);
 }
 
+void end_process_by_signal(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+  _exit(128 + signal_number);
+}
+
 int pending_interrupt() { return caught_signal; }
-
-void interrupt_point() {
-  if (raise_signal != 0 && --points_until_raise == 0) {
-    int signal_number = raise_signal;
-    raise_signal = 0;
-    raise(signal_number);
-  }
-  if (caught_signal == 0 || action_started || interrupt_action == nullptr) return;
-  action_started = true;
-  interrupt_action();
-}
-
-void end_by_interrupt() {
-  ending_signal = caught_signal != 0 ? caught_signal : SIGINT;
-  exit_process(-1);
-}
 
 const posix_spawnattr_t* child_spawn_attributes() {
   return spawn_attributes_ready ? &spawn_attributes : nullptr;
 }
 
 }  // namespace platform
-
-namespace platform::testing {
-
-void raise_at_interrupt_point(int signal_number, int nth) {
-  raise_signal = nth > 0 ? signal_number : 0;
-  points_until_raise = nth;
-}
-
-}  // namespace platform::testing

@@ -1,7 +1,7 @@
 // Interrupts on Windows: Ctrl-C and Ctrl-Break reach the C runtime's SIGINT and SIGBREAK, a
 // termination request its SIGTERM; closing the console window, logging off and shutting down
 // arrive as console events on a thread of their own. Each is only recorded; the run acts at its
-// safe points. Broken pipes end no Windows process, so nothing is needed for them.
+// safe points (interrupts.cc). Broken pipes end no Windows process, so nothing is needed for them.
 #include "platform/interrupts.h"
 
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/host_interrupts.h"
 
 namespace platform {
 namespace {
@@ -21,12 +21,6 @@ constexpr DWORD CLOSE_GRACE_MS = 4000;
 constexpr int RUNTIME_SIGNALS[] = {SIGINT, SIGTERM, SIGBREAK};
 
 volatile LONG caught_signal = 0;
-void (*interrupt_action)() = nullptr;
-bool action_started = false;
-int ending_signal = 0;
-
-int raise_signal = 0;
-int points_until_raise = 0;
 
 void record(int signal_number) { InterlockedCompareExchange(&caught_signal, signal_number, 0); }
 
@@ -45,19 +39,9 @@ BOOL WINAPI record_console_close(DWORD event) {
   return TRUE;
 }
 
-void finish_interrupted_exit() {
-  if (ending_signal == 0) return;
-  write_err("Error: interrupted\n");
-  std::fflush(stderr);
-  // What a console program ended by Ctrl-C reports to its parent.
-  ExitProcess(CONTROL_C_EXIT);
-}
-
 }  // namespace
 
-void catch_interrupts(void (*act)()) {
-  interrupt_action = act;
-  register_exit_handler(finish_interrupted_exit);
+void record_host_interrupts() {
   for (int signal_number : RUNTIME_SIGNALS) {
     // A signal ignored when the program started stays ignored.
     if (std::signal(signal_number, record_runtime_signal) == SIG_IGN) std::signal(signal_number, SIG_IGN);
@@ -65,31 +49,9 @@ void catch_interrupts(void (*act)()) {
   SetConsoleCtrlHandler(record_console_close, TRUE);
 }
 
+// What a console program ended by Ctrl-C reports to its parent, whichever interrupt it was.
+void end_process_by_signal(int) { ExitProcess(CONTROL_C_EXIT); }
+
 int pending_interrupt() { return static_cast<int>(caught_signal); }
 
-void interrupt_point() {
-  if (raise_signal != 0 && --points_until_raise == 0) {
-    int signal_number = raise_signal;
-    raise_signal = 0;
-    std::raise(signal_number);
-  }
-  if (caught_signal == 0 || action_started || interrupt_action == nullptr) return;
-  action_started = true;
-  interrupt_action();
-}
-
-void end_by_interrupt() {
-  ending_signal = caught_signal != 0 ? static_cast<int>(caught_signal) : SIGINT;
-  exit_process(-1);
-}
-
 }  // namespace platform
-
-namespace platform::testing {
-
-void raise_at_interrupt_point(int signal_number, int nth) {
-  raise_signal = nth > 0 ? signal_number : 0;
-  points_until_raise = nth;
-}
-
-}  // namespace platform::testing

@@ -1,0 +1,66 @@
+// Interrupts, the part every host shares: the action at the safe points, the end of the process
+// for an interrupt, and the test-only raise at the nth point. How interrupts are recorded and how
+// the process finally ends are the host's (posix/interrupts-posix.cc, win32/interrupts-win32.cc).
+#include "platform/interrupts.h"
+
+#include <csignal>
+#include <cstdio>
+
+#include "platform/host_interrupts.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+void (*interrupt_action)() = nullptr;
+bool action_started = false;
+// Set once the process is ending for an interrupt; read by the last exit handler.
+int ending_signal = 0;
+
+int raise_signal = 0;
+int points_until_raise = 0;
+
+// The last exit handler: after everything else is cleaned up, the message, then the end by the
+// same signal, so that the parent sees how the run ended.
+void finish_interrupted_exit() {
+  if (ending_signal == 0) return;
+  write_err("Error: interrupted\n");
+  std::fflush(stderr);
+  end_process_by_signal(ending_signal);
+}
+
+}  // namespace
+
+void catch_interrupts(void (*act)()) {
+  interrupt_action = act;
+  register_exit_handler(finish_interrupted_exit);
+  record_host_interrupts();
+}
+
+void interrupt_point() {
+  if (raise_signal != 0 && --points_until_raise == 0) {
+    int signal_number = raise_signal;
+    raise_signal = 0;
+    std::raise(signal_number);
+  }
+  if (pending_interrupt() == 0 || action_started || interrupt_action == nullptr) return;
+  action_started = true;
+  interrupt_action();
+}
+
+void end_by_interrupt() {
+  int pending = pending_interrupt();
+  ending_signal = pending != 0 ? pending : SIGINT;
+  exit_process(-1);
+}
+
+}  // namespace platform
+
+namespace platform::testing {
+
+void raise_at_interrupt_point(int signal_number, int nth) {
+  raise_signal = nth > 0 ? signal_number : 0;
+  points_until_raise = nth;
+}
+
+}  // namespace platform::testing
