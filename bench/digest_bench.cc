@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/scratch_buffer.h"
+#include "shared/scratch_buffer.h"
 #include "index/crc16.h"
 #include "index/crc16_paths.h"
 #include "index/file_digest.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/fixed_names.h"
-#include "driver/path_buffer.h"
+#include "shared/fixed_names.h"
+#include "shared/path_buffer.h"
 #include "index/index_line.h"
 
 namespace codldiff {

@@ -2,7 +2,7 @@
 // length is covered with the same fixed memory; the length term keeps the old 15-bit layout.
 #include "index/file_digest.h"
 
-#include "driver/scratch_buffer.h"
+#include "shared/scratch_buffer.h"
 #include "index/crc16.h"
 #include "index/digest_settings.h"
 #include "platform/interrupts.h"

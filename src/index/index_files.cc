@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "driver/fatal_error.h"
-#include "driver/fixed_names.h"
+#include "shared/fatal_error.h"
+#include "shared/fixed_names.h"
 #include "index/digest_settings.h"
 #include "index/file_digest.h"
 #include "platform/platform.h"

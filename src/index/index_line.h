@@ -6,7 +6,7 @@
 // member's digest from column 13.
 #pragma once
 
-#include "driver/names.h"
+#include "shared/name_field.h"
 
 constexpr int NDX_MARKER_COLUMN = 0;
 constexpr int NDX_NAME_COLUMN = 2;

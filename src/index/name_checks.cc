@@ -3,10 +3,11 @@
 // directory, act as a wildcard or hold a byte no DOS file name may hold.
 #include "index/name_checks.h"
 
-#include "driver/fatal_error.h"
-#include "driver/fixed_names.h"
-#include "driver/names.h"
-#include "driver/path_buffer.h"
+#include "shared/fatal_error.h"
+#include "shared/fixed_names.h"
+#include "shared/name_field.h"
+#include "shared/text_trimming.h"
+#include "shared/path_buffer.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
 #include "index/name_rules.h"

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "driver/fatal_error.h"
-#include "driver/fixed_names.h"
-#include "driver/names.h"
-#include "driver/path_buffer.h"
+#include "shared/fatal_error.h"
+#include "shared/fixed_names.h"
+#include "shared/name_field.h"
+#include "shared/path_buffer.h"
 #include "index/file_digest.h"
 #include "index/index_line.h"
 #include "index/line_table.h"

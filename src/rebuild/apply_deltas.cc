@@ -1,12 +1,12 @@
 // Rebuilding every changed member from its delta file with the delta applier.
 #include "rebuild/apply_deltas.h"
 
-#include "driver/fatal_error.h"
-#include "driver/fixed_names.h"
-#include "driver/names.h"
-#include "driver/path_buffer.h"
-#include "driver/scratch_buffer.h"
-#include "driver/work_dir_return.h"
+#include "shared/fatal_error.h"
+#include "shared/fixed_names.h"
+#include "shared/name_field.h"
+#include "shared/path_buffer.h"
+#include "shared/scratch_buffer.h"
+#include "shared/work_dir_return.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
 #include "platform/interrupts.h"

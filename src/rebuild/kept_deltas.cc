@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "driver/fatal_error.h"
-#include "driver/fixed_names.h"
-#include "driver/path_buffer.h"
-#include "driver/work_dir_return.h"
+#include "shared/fatal_error.h"
+#include "shared/fixed_names.h"
+#include "shared/path_buffer.h"
+#include "shared/work_dir_return.h"
 #include "index/line_table.h"
 #include "platform/file_links.h"
 #include "platform/platform.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/names.h"
+#include "shared/name_field.h"
 #include "fuzz_seam.h"
 #include "platform/bounded_text.h"
 #include "reference.h"

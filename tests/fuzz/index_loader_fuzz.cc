@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/scratch_buffer.h"
+#include "shared/scratch_buffer.h"
 #include "fuzz_seam.h"
 #include "index/index_files.h"
 #include "platform/platform.h"

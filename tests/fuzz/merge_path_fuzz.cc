@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/names.h"
+#include "shared/paths.h"
 #include "fuzz_seam.h"
 #include "platform/bounded_text.h"
 

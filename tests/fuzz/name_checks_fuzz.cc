@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/scratch_buffer.h"
+#include "shared/scratch_buffer.h"
 #include "fuzz_seam.h"
 #include "index/line_table.h"
 #include "index/name_checks.h"

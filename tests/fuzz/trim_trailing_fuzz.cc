@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/names.h"
+#include "shared/text_trimming.h"
 #include "fuzz_seam.h"
 #include "reference.h"
 

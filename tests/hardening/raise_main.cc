@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/run_sequence.h"
+#include "run/run_sequence.h"
 #include "platform/interrupts.h"
 
 int main(int argc, char* argv[]) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/scratch_buffer.h"
+#include "shared/scratch_buffer.h"
 #include "index/crc16.h"
 #include "index/file_digest.h"
 #include "platform/fault_injection.h"

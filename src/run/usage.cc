@@ -1,6 +1,6 @@
-#include "driver/usage.h"
+#include "run/usage.h"
 
-#include "driver/exit_handlers.h"
+#include "shared/exit_handlers.h"
 #include "platform/platform.h"
 
 // "specifed" is how the program has always spelled it; the text is kept byte for byte.

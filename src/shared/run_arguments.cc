@@ -1,3 +1,3 @@
-#include "driver/run_arguments.h"
+#include "shared/run_arguments.h"
 
 const char* old_codl_dir = nullptr;

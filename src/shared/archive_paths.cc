@@ -1,10 +1,11 @@
-#include "driver/archive_paths.h"
+#include "shared/archive_paths.h"
 
-#include "driver/archiver_table.h"
-#include "driver/fatal_error.h"
-#include "driver/names.h"
-#include "driver/run_arguments.h"
-#include "driver/scratch_buffer.h"
+#include "shared/archiver_table.h"
+#include "shared/fatal_error.h"
+#include "shared/paths.h"
+#include "shared/text_trimming.h"
+#include "shared/run_arguments.h"
+#include "shared/scratch_buffer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "driver/entry.h"
+#include "run/entry.h"
 
-#include "driver/archiver_table.h"
-#include "driver/fatal_error.h"
-#include "driver/run_arguments.h"
-#include "driver/usage.h"
+#include "shared/archiver_table.h"
+#include "shared/fatal_error.h"
+#include "shared/run_arguments.h"
+#include "run/usage.h"
 #include "platform/ascii_case.h"
 #include "tools/child_programs.h"
 

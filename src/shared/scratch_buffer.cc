@@ -1,3 +1,3 @@
-#include "driver/scratch_buffer.h"
+#include "shared/scratch_buffer.h"
 
 FixedText<SCRATCH_BUFFER_SIZE> scratch_buffer;

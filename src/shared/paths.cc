@@ -1,7 +1,5 @@
-// Name fields and path composition.
-#include "driver/names.h"
-
-#include <cstring>
+// Composing DOS-style paths.
+#include "shared/paths.h"
 
 #include "platform/ascii_case.h"
 #include "platform/platform.h"
@@ -9,19 +7,6 @@
 namespace {
 
 bool given(const char* text) { return text != nullptr && text[0] != '\0'; }
-
-unsigned char upper_case_byte(char c) { return static_cast<unsigned char>(ascii_upper(c)); }
-
-// The length of text, counted no further than limit characters.
-size_t bounded_length(const char* text, size_t limit) {
-  size_t length = 0;
-  while (length < limit && text[length] != '\0') ++length;
-  return length;
-}
-
-bool is_white_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 // Once one part did not fit, the later ones are left out too, so that an overflowed path never
 // looks like a shorter, valid one.
@@ -66,45 +51,6 @@ const char* merge_path(TextBuffer& out, const char* drive, const char* path, con
   }
   upper_case_in_place(out.data());
   return out.c_str();
-}
-
-char* strip_newline(char* text) {
-  size_t length = std::strlen(text);
-  if (length > 0 && text[length - 1] == '\n') text[length - 1] = '\0';
-  return text;
-}
-
-char* trim_trailing(char* text) {
-  size_t length = std::strlen(text);
-  while (length > 0 && is_white_space(text[length - 1])) --length;
-  text[length] = '\0';
-  return text;
-}
-
-// The field is never read past its 12th character nor past the line's terminator, so neither the
-// digest text behind it nor bytes behind a short line can reach the name.
-const char* text_from_column(const char* line, int column) {
-  size_t start = static_cast<size_t>(column);
-  return bounded_length(line, start) == start ? line + start : nullptr;
-}
-
-char* cut_name_field(TextBuffer& out, const char* prefix, const char* line, int column) {
-  out.clear();
-  if (given(prefix)) out.append(prefix);
-  const char* field = text_from_column(line, column);
-  if (field != nullptr) out.append(field, bounded_length(field, static_cast<size_t>(NAME_FIELD_WIDTH)));
-  return trim_trailing(out.data());
-}
-
-int compare_names(const char* a, const char* b, int n) {
-  unsigned char from_a = 0;
-  unsigned char from_b = 0;
-  for (int i = 0; i < n; ++i) {
-    from_a = upper_case_byte(a[i]);
-    from_b = upper_case_byte(b[i]);
-    if (a[i] == '\0' || from_a != from_b) break;
-  }
-  return from_a - from_b;
 }
 
 bool file_exists(const char* path) { return platform::entry_exists(path); }

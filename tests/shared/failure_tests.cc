@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "driver/exit_handlers.h"
-#include "driver/fatal_error.h"
-#include "driver/fixed_names.h"
-#include "driver/work_dir_return.h"
+#include "shared/exit_handlers.h"
+#include "shared/fatal_error.h"
+#include "shared/fixed_names.h"
+#include "shared/work_dir_return.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,6 @@
-#include "driver/work_dir_return.h"
+#include "shared/work_dir_return.h"
 
-#include "driver/fixed_names.h"
+#include "shared/fixed_names.h"
 #include "platform/platform.h"
 
 namespace {

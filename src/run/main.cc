@@ -1,3 +1,3 @@
-#include "driver/run_sequence.h"
+#include "run/run_sequence.h"
 
 int main(int argc, char* argv[]) { run_codlgen(argc, argv); }

@@ -1,6 +1,6 @@
-#include "driver/interrupted_run.h"
+#include "run/interrupted_run.h"
 
-#include "driver/work_dir_return.h"
+#include "shared/work_dir_return.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 

@@ -1,9 +1,9 @@
 // The fixed sequence of the run, once, from the arguments to the new archive.
-#include "driver/run_sequence.h"
+#include "run/run_sequence.h"
 
-#include "driver/entry.h"
-#include "driver/exit_handlers.h"
-#include "driver/interrupted_run.h"
+#include "run/entry.h"
+#include "shared/exit_handlers.h"
+#include "run/interrupted_run.h"
 #include "index/index_files.h"
 #include "index/name_checks.h"
 #include "index/validate_members.h"

@@ -3,7 +3,7 @@
 // cut short.
 #pragma once
 
-#include "driver/path_buffer.h"
+#include "shared/path_buffer.h"
 
 // old_codl_dir, a separator where needed, "CODL" and the old edition tag, a point and the type of
 // rd_entry, all upper case. tag is the tag's line as loaded: its line feed is stripped in place.

@@ -1,4 +1,4 @@
-#include "driver/archiver_table.h"
+#include "shared/archiver_table.h"
 
 #include "platform/ascii_case.h"
 

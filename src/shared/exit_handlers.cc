@@ -1,6 +1,6 @@
-#include "driver/exit_handlers.h"
+#include "shared/exit_handlers.h"
 
-#include "driver/fixed_names.h"
+#include "shared/fixed_names.h"
 #include "platform/platform.h"
 
 // Both handlers run at exit, whatever the outcome, so they report nothing: what cannot be removed

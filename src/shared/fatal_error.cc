@@ -1,9 +1,9 @@
-#include "driver/fatal_error.h"
+#include "shared/fatal_error.h"
 
 #include <cstdio>
 
-#include "driver/exit_handlers.h"
-#include "driver/scratch_buffer.h"
+#include "shared/exit_handlers.h"
+#include "shared/scratch_buffer.h"
 
 namespace {
 

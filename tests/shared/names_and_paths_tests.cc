@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "driver/archive_paths.h"
-#include "driver/archiver_table.h"
-#include "driver/names.h"
-#include "driver/path_buffer.h"
-#include "driver/run_arguments.h"
+#include "shared/archive_paths.h"
+#include "shared/archiver_table.h"
+#include "shared/name_field.h"
+#include "shared/paths.h"
+#include "shared/text_trimming.h"
+#include "shared/path_buffer.h"
+#include "shared/run_arguments.h"
 #include "index/line_table.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
