@@ -2,7 +2,9 @@
 // unpacking an archive of 500 members, packing from a response file (kept members in the working
 // directory, spelled in upper case in the list and in lower case on disk, as codlgen's response
 // files and the unpacking tools make them; PKZIP.EXE also at 1,000 and 2,000 members, to show
-// whether its cost grows with the count alone), and MENDO.EXE on 100 deltas, one member at a time.
+// whether its cost grows with the count alone), and MENDO.EXE on 100 deltas, one member at a time,
+// beside xdelta3 alone and beside a minimal wrapper that starts xdelta3 and waits (the floor of one
+// more process).
 //
 //   standins_bench [--rounds N] [--section FILE]
 #include <algorithm>
@@ -27,6 +29,7 @@ struct Row {
   int members = 0;
   std::vector<double> stand_in_seconds, host_seconds;  // wall time, one per round
   std::vector<double> stand_in_cpu, host_cpu;          // user and system time, with children
+  std::vector<double> wrapper_seconds, wrapper_cpu;    // MENDO.EXE's row: the minimal wrapper's
 };
 
 Row make_row(const std::string& stand_in, const std::string& host_tool, const std::string& what, int members) {
@@ -152,18 +155,29 @@ class Bench {
     return dir;
   }
 
-  // Every delta applied once by MENDO.EXE and once by xdelta3 alone; the sums of the runs.
+  // Every delta applied once by MENDO.EXE, once by xdelta3 alone and once by xdelta3 under the
+  // minimal wrapper, the order of the three rotating from delta to delta; the sums of the runs.
   void apply(Row& row, const fs::path& dir, int count) {
-    Cost with_stand_in, alone;
+    Cost with_stand_in, alone, wrapped;
+    const fs::path xdelta3 = host("xdelta3");
     for (int i = 0; i < count; ++i) {
       std::string n = std::to_string(i);
-      fs::remove(dir / "OUT");
-      fs::remove(dir / "out");
-      with_stand_in += run(dir, program("MENDO.EXE"), {"MENDO.EXE", "OLD" + n, "OUT", "DELTA" + n});
-      fs::remove(dir / "OUT");
-      alone += run(dir, host("xdelta3"), {"xdelta3", "-d", "-q", "-D", "-R", "-s", "old" + n, "delta" + n, "out"});
+      const std::vector<std::string> words{"xdelta3", "-d", "-q", "-D", "-R", "-s", "old" + n, "delta" + n, "out"};
+      std::vector<std::string> wrapper_words{"minimal_wrapper", xdelta3.string()};
+      wrapper_words.insert(wrapper_words.end(), words.begin(), words.end());
+      for (int k = 0; k < 3; ++k) {
+        fs::remove(dir / "OUT");
+        fs::remove(dir / "out");
+        switch ((i + k) % 3) {
+          case 0: with_stand_in += run(dir, program("MENDO.EXE"), {"MENDO.EXE", "OLD" + n, "OUT", "DELTA" + n}); break;
+          case 1: alone += run(dir, xdelta3, words); break;
+          default: wrapped += run(dir, MINIMAL_WRAPPER_BINARY, wrapper_words); break;
+        }
+      }
     }
     add(row, with_stand_in, alone);
+    row.wrapper_seconds.push_back(wrapped.wall);
+    row.wrapper_cpu.push_back(wrapped.cpu);
   }
 
   // The old archive of 500 members, packed by the host tool.
@@ -200,6 +214,59 @@ std::vector<double> extra_cpu_per_member(const Row& row) {
   std::vector<double> values;
   for (size_t i = 0; i < row.host_cpu.size(); ++i) values.push_back((row.stand_in_cpu[i] - row.host_cpu[i]) / row.members);
   return values;
+}
+
+// Per round: MENDO.EXE's time over xdelta3 alone as a multiple of the minimal wrapper's.
+std::vector<double> over_the_floor(const std::vector<double>& stand_in, const std::vector<double>& host,
+                                   const std::vector<double>& wrapper) {
+  std::vector<double> values;
+  for (size_t i = 0; i < host.size(); ++i) values.push_back((stand_in[i] - host[i]) / (wrapper[i] - host[i]));
+  return values;
+}
+
+std::vector<double> per_run_extra(const std::vector<double>& program, const std::vector<double>& host, int runs) {
+  std::vector<double> values;
+  for (size_t i = 0; i < host.size(); ++i) values.push_back((program[i] - host[i]) / runs);
+  return values;
+}
+
+// MENDO.EXE, xdelta3 alone and the minimal wrapper: what each costs per run, what the two
+// wrappers add to xdelta3, and the target on the ratio of the two additions.
+void write_mendo_floor(std::ofstream& out, const Row& mendo, int rounds) {
+  const double target = 1.3;
+  const int runs = mendo.members;
+  out << "\n### MENDO.EXE beside the floor of one more process\n\n"
+         "The same "
+      << runs << " deltas in each of the " << rounds
+      << " rounds, each applied by MENDO.EXE, by xdelta3 alone and by xdelta3 under\n"
+         "`minimal_wrapper` (a few lines of C, linked dynamically, that vfork and exec xdelta3 and wait), the\n"
+         "order of the three rotating from delta to delta. Per run: the round's sum over its runs, median\n"
+         "[min - max] of the rounds. Over the floor: MENDO.EXE's extra time over xdelta3 as a multiple of\n"
+         "the wrapper's, per round.\n\n"
+         "| program | wall per run | CPU per run | wall over xdelta3 | CPU over xdelta3 |\n"
+         "|---|---:|---:|---:|---:|\n";
+  struct Line {
+    const char* name;
+    const std::vector<double>& wall;
+    const std::vector<double>& cpu;
+  };
+  for (const Line& line : {Line{"xdelta3 alone", mendo.host_seconds, mendo.host_cpu},
+                           Line{"minimal_wrapper", mendo.wrapper_seconds, mendo.wrapper_cpu},
+                           Line{"MENDO.EXE", mendo.stand_in_seconds, mendo.stand_in_cpu}}) {
+    out << "| " << line.name << " | " << format_spread(spread_of(line.wall), 1e3 / runs, 3) << " ms | "
+        << format_spread(spread_of(line.cpu), 1e3 / runs, 3) << " ms | "
+        << format_spread(spread_of(per_run_extra(line.wall, mendo.host_seconds, runs)), 1e3, 3) << " ms | "
+        << format_spread(spread_of(per_run_extra(line.cpu, mendo.host_cpu, runs)), 1e3, 3) << " ms |\n";
+  }
+  Spread wall = spread_of(over_the_floor(mendo.stand_in_seconds, mendo.host_seconds, mendo.wrapper_seconds));
+  Spread cpu = spread_of(over_the_floor(mendo.stand_in_cpu, mendo.host_cpu, mendo.wrapper_cpu));
+  char verdict[400];
+  std::snprintf(verdict, sizeof verdict,
+                "\nTarget: MENDO.EXE's time over xdelta3 alone at most %.1f times the minimal wrapper's: CPU time "
+                "%s, %s;\nwall time %s, %s.\n",
+                target, format_spread(cpu, 1, 2).c_str(), cpu.median <= target ? "met" : "missed",
+                format_spread(wall, 1, 2).c_str(), wall.median <= target ? "met" : "missed");
+  out << verdict;
 }
 
 void write_section(const std::vector<Row>& rows, int rounds, const std::string& path) {
@@ -245,6 +312,7 @@ void write_section(const std::vector<Row>& rows, int rounds, const std::string& 
                 mendo, mendo <= 1.0 ? "met" : "missed", mendo_cpu, pkzip, pkzip <= 1.2 ? "met" : "missed",
                 per_member_500, per_member_2000, linear ? "met" : "missed");
   out << verdict;
+  write_mendo_floor(out, find("MENDO.EXE", 100), rounds);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <algorithm>
 
 #include "descendants.h"
 #include "failure.h"
@@ -99,9 +99,12 @@ bool ended_every_descendant() {
 
 std::filesystem::path find_host_tool(const HostTool& tool) {
   const char* path = std::getenv("PATH");
-  std::stringstream elements(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
-  std::string element;
-  while (std::getline(elements, element, ':')) {
+  // Split by hand: a string stream would set up the locale machinery at every start.
+  const std::string elements = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0; start <= elements.size();) {
+    size_t end = std::min(elements.find(':', start), elements.size());
+    std::string element = elements.substr(start, end - start);
+    start = end + 1;
     // A relative element would search the directory the archive is being unpacked into.
     if (element.empty() || element[0] != '/') continue;
     std::filesystem::path candidate = std::filesystem::path(element) / tool.program;

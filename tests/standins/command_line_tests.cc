@@ -96,6 +96,22 @@ TEST_F(CommandLine, AMissingHostToolIsNamedWithItsDebianPackage) {
   }
 }
 
+// Empty and relative elements of PATH are passed over: a relative one would search the directory
+// being worked in. The first absolute element that holds the tool wins.
+TEST_F(CommandLine, TheHostToolIsSoughtInAbsolutePathElementsOnly) {
+  fs::path bin = root_bin();
+  for (const ToolCase& c : tool_cases) {
+    SCOPED_TRACE(c.program + " " + c.args[0]);
+    install_scripted_tool(c.host_tool, "exit 4\n");
+    fs::create_directories(dir / "rel");
+    fs::copy_file(SCRIPTED_TOOL_BINARY, dir / "rel" / c.host_tool, fs::copy_options::overwrite_existing);
+    write_file(dir / "rel" / (c.host_tool + ".script"), "exit 3\n");
+    auto result = run_standin(dir, c.program, c.args, {{"PATH", "::rel:" + bin.string() + "::/usr/bin:"}});
+    EXPECT_EQ(result.exit_code, 1) << describe(result);
+    EXPECT_NE(result.err.find(c.host_tool + " failed (exit code 4)"), std::string::npos) << result.err;
+  }
+}
+
 TEST_F(CommandLine, AFailingHostToolFailsTheRunAndLeavesNothing) {
   fs::path bin = root_bin();
   auto before = snapshot(dir);
