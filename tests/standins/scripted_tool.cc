@@ -24,7 +24,7 @@
 //   catch               from here on, catch SIGINT, SIGQUIT, SIGTERM and SIGHUP, printing
 //                       "caught N" for each
 //   pause N             wait until a signal is caught, at most N seconds
-//   sleep N             sleep N seconds
+//   sleep N             sleep N seconds (a fraction too, 0.3 say)
 //   await FILE          wait until FILE exists, at most 30 seconds
 // Without a script, or at its end, it exits 0. A refused change is for the test to see, not for
 // the tool: the script goes on.
@@ -157,7 +157,7 @@ int main() {
     if (action == "pid") std::cout << getpid() << std::endl;
     if (action == "catch") catch_interrupts();
     if (action == "pause") wait_until(std::stoi(name), signal_caught, "");
-    if (action == "sleep") sleep(static_cast<unsigned>(std::stoi(name)));
+    if (action == "sleep") usleep(static_cast<useconds_t>(std::stod(name) * 1e6));
     if (action == "await") wait_until(30, file_exists, name);
   }
   return 0;
