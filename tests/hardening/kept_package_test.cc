@@ -117,6 +117,20 @@ std::vector<BadEnd> bad_ends() {
        },
        [](KeptPackage& t) { t.forget_env("FAKE_APPLIER_FAILS_ON"); },
        "Error: MENDO(..\\eps.txt) failed", 0, FAULT_BINARY},
+      // Two failures in one run: the link fails, and then so does the rename of the copy made
+      // instead. What the copy left goes, with the working directory.
+      {"CopyOfADeltaCannotBeKept",
+       [](KeptPackage& t) {
+         t.set_env("CODLGEN_FAULT", "link:2:" + std::to_string(EPERM) + ",rename:2:" + std::to_string(EIO));
+       },
+       [](KeptPackage&) {}, "Error: rename($$$.$$$, ..\\eps.txt) failed", 0, FAULT_BINARY},
+      // The first delta is kept as a copy and its member put in its place; the next member's
+      // move fails, and the copy goes back.
+      {"MoveFailsAfterAMemberWhoseDeltaIsACopy",
+       [](KeptPackage& t) {
+         t.set_env("CODLGEN_FAULT", "link:1:" + std::to_string(EPERM) + ",rename:3:" + std::to_string(EIO));
+       },
+       [](KeptPackage&) {}, "Error: rename($$$.$$$, ..\\eps.txt) failed", 0, FAULT_BINARY},
       {"DamagedOldMember",
        [](KeptPackage& t) {
          std::vector<Member> members = three_deltas().old_members;
@@ -199,6 +213,9 @@ TEST_F(KeptPackage, EveryBadEndAfterTheFirstDeltaLeavesThePackageAsItWas) {
       EXPECT_EQ(failed.exit_code, 255) << describe(failed);
     }
     EXPECT_EQ(last_error_line(failed), end.last_error) << describe(failed);
+    if (end.program == FAULT_BINARY) {
+      EXPECT_NE(failed.err.find("[fault-probe] reached"), std::string::npos) << describe(failed);
+    }
     // The first delta was applied before the end came.
     EXPECT_NE(failed.err.find("Applying deltas to: beta.txt"), std::string::npos) << describe(failed);
     EXPECT_EQ(failed.err.find("Can't put back"), std::string::npos) << describe(failed);
