@@ -157,6 +157,14 @@ std::set<std::string> kernel_cpu_flags(bool& readable) {
   return flags;
 }
 
+// The Windows build leaves the 512-bit registers alone: its compiler does not align the stack for
+// them.
+#ifdef _WIN32
+constexpr bool BUILT_FOR_512_BITS = false;
+#else
+constexpr bool BUILT_FOR_512_BITS = true;
+#endif
+
 // The choice held to the processor as the kernel describes it, not as the dispatch detects it:
 // the 512-bit folding where the processor has the 512-bit registers and their carry-less
 // multiplication, the 128-bit folding where it has only PCLMULQDQ (with SSSE3's byte shuffle),
@@ -169,7 +177,7 @@ TEST(CrcChosenPath, IsTheFastestPathTheProcessorOffers) {
   CrcPath expected = CrcPath::portable;
   if (has("pclmulqdq") && has("ssse3")) {
     expected = CrcPath::folding128;
-    if (has("avx512f") && has("avx512bw") && has("vpclmulqdq")) expected = CrcPath::folding512;
+    if (BUILT_FOR_512_BITS && has("avx512f") && has("avx512bw") && has("vpclmulqdq")) expected = CrcPath::folding512;
   }
   const std::vector<unsigned char> data = random_bytes(4096, 6);
   EXPECT_EQ(crc16_update(0xFFFF, data.data(), data.size()), reference::crc_bitwise(0xFFFF, data.data(), data.size()));
