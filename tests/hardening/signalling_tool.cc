@@ -5,7 +5,9 @@
 // when that is set, sends its standard output to /dev/null when QUIET is set, and then hands the
 // whole command line on to the fake tool at HARDENING_FAKE_TOOL. The signal arrives while codlgen
 // waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
-// names a file, it first appends a line to it: whether it was started with SIGPIPE ignored.
+// names a file, it first appends a line to it: whether it was started with SIGPIPE ignored; when
+// RECORD_DESCRIPTORS does, which of the standard descriptors it was started without ("0 1 2 open"
+// when none).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -36,6 +38,14 @@ bool wait_for(const char* file) {
   return false;
 }
 
+// Looked at before anything is opened.
+std::string missing_descriptors() {
+  std::string missing;
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0) missing += " " + std::to_string(fd);
+  return missing.empty() ? "0 1 2 open" : "closed" + missing;
+}
+
 // Whether the signal still waits to be taken by the process: its bit in the pending sets that
 // /proc shows (SigPnd for the thread, ShdPnd for the process), in hexadecimal.
 bool still_pending(pid_t pid, int signal_number) {
@@ -64,6 +74,9 @@ void signal_in_order(pid_t parent, const std::string& numbers) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  std::string descriptors = missing_descriptors();
+  if (const char* record = std::getenv("RECORD_DESCRIPTORS"))
+    std::ofstream(record, std::ios::app) << descriptors << "\n";
   if (const char* record = std::getenv("RECORD_SIGPIPE")) {
     struct sigaction current {};
     sigaction(SIGPIPE, nullptr, &current);

@@ -138,7 +138,7 @@ TEST(UnpackedMembers, AMoveThatFailsTakesBackTheMembersMovedBeforeIt) {
   fs::create_directory(work);
   write_file(root / "codlold.zip", zip_bytes({{"A.TXT", "a\n"}, {"B.TXT", "b\n"}, {"C.TXT", "c\n"}}));
   install_scripted_tool(bin, "unzip",
-                        "create Waiting now\nawait " + go.string() +
+                        "create Waiting now\nwait-for " + go.string() +
                             "\nremove Waiting\ncreate A.TXT a\ncreate B.TXT b\ncreate C.TXT c\n");
   std::thread user([&] {
     if (tool_waiting_in(work).empty()) return;

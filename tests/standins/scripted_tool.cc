@@ -25,7 +25,14 @@
 //                       "caught N" for each
 //   pause N             wait until a signal is caught, at most N seconds
 //   sleep N             sleep N seconds (a fraction too, 0.3 say)
-//   await FILE          wait until FILE exists, at most 30 seconds
+//   wait-for FILE       wait until FILE exists, at most 30 seconds
+//   daemon FILE N       leave a process behind that sleeps N seconds in a session of its own, no
+//                       longer its child (a double fork), once it has written its process id
+//                       into FILE
+//   signal-parent FILE  send its parent a harmless signal (SIGURG); FILE gets "sent" or "refused"
+//   connect-abstract NAME FILE
+//                       connect to the abstract UNIX socket NAME; FILE gets "connected" or
+//                       "refused"
 // Without a script, or at its end, it exits 0. A refused change is for the test to see, not for
 // the tool: the script goes on.
 #include <fcntl.h>
@@ -34,9 +41,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +132,42 @@ int change(const std::string& action, const std::string& name, const std::string
   return 1;
 }
 
+// The process left behind: its own session, its parent gone, so it belongs to whoever reaps orphans.
+void leave_daemon(const std::string& pid_file, int seconds) {
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  pid_t first = fork();
+  if (first == 0) {
+    setsid();
+    if (fork() == 0) {
+      std::ofstream(pid_file) << getpid() << std::endl;
+      close(ready[1]);  // the tool goes on once the file is written
+      close(ready[0]);
+      sleep(static_cast<unsigned>(seconds));
+      _exit(0);
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  waitpid(first, nullptr, 0);
+  char ignored;
+  while (read(ready[0], &ignored, 1) > 0) {
+  }
+  close(ready[0]);
+}
+
+bool connect_abstract(const std::string& name) {
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (sock < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, name.data(), name.size());
+  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  bool connected = connect(sock, reinterpret_cast<sockaddr*>(&address), length) == 0;
+  close(sock);
+  return connected;
+}
+
 void print_status_line(const std::string& name) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
@@ -158,7 +203,10 @@ int main() {
     if (action == "catch") catch_interrupts();
     if (action == "pause") wait_until(std::stoi(name), signal_caught, "");
     if (action == "sleep") usleep(static_cast<useconds_t>(std::stod(name) * 1e6));
-    if (action == "await") wait_until(30, file_exists, name);
+    if (action == "wait-for") wait_until(30, file_exists, name);
+    if (action == "daemon") leave_daemon(name, std::stoi(rest));
+    if (action == "signal-parent") std::ofstream(name) << (kill(getppid(), SIGURG) == 0 ? "sent" : "refused");
+    if (action == "connect-abstract") std::ofstream(rest) << (connect_abstract(name) ? "connected" : "refused");
   }
   return 0;
 }

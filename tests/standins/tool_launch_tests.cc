@@ -267,11 +267,19 @@ std::string describe_status(int status) {
 
 const int interrupts[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
-// Each interrupt that reaches the stand-in while it waits for its tool reaches the tool as the
-// same signal. A tool that survives it keeps the stand-in waiting for the tool's own end (which
-// comes a little later): the wait goes on after the interruption, and the run fails all the same.
-TEST_F(ToolLaunch, EachInterruptIsHandedOnAndTheStandInWaitsForTheToolsOwnEnd) {
-  install_scripted_tool(bin, "xdelta3", "catch\npid\npause 30\nsleep 0.3\nsay finished\nexit 3\n");
+bool has_gone(pid_t pid) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+// Each interrupt that reaches the stand-in while it waits for its tool ends the tool, even one
+// that catches every interrupt and would go on, and then the stand-in, by the same signal, with
+// nothing of the run left behind.
+TEST_F(ToolLaunch, EachInterruptEndsEvenAToolThatCatchesIt) {
+  install_scripted_tool(bin, "xdelta3", "catch\npid\npause 30\nsleep 0.3\nsay finished\ncreate out done\n");
   for (int signal_number : interrupts) {
     SCOPED_TRACE(strsignal(signal_number));
     fresh_work();
@@ -285,19 +293,18 @@ TEST_F(ToolLaunch, EachInterruptIsHandedOnAndTheStandInWaitsForTheToolsOwnEnd) {
     int status = 0;
     bool ended = standin.wait_for_end(status);
 
-    EXPECT_TRUE(ended) << "the stand-in still runs 20 s after its tool was to end";
-    EXPECT_EQ(lines_of(standin.all_said()),
-              (std::vector<std::string>{tool_pid, "caught " + std::to_string(signal_number), "finished"}));
-    EXPECT_FALSE(exited_zero(status)) << describe_status(status);
-    EXPECT_EQ(testsupport::read_file(err_file).find("lost track"), std::string::npos) << testsupport::read_file(err_file);
+    EXPECT_TRUE(ended) << "the stand-in still runs 20 s later";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << describe_status(status);
+    EXPECT_TRUE(has_gone(std::stoi(tool_pid))) << "the tool still runs";
+    EXPECT_EQ(standin.all_said().find("finished"), std::string::npos) << standin.all_said();
     EXPECT_EQ(snapshot(work), work_as_it_was());
   }
 }
 
 // An interrupt that comes as the tool starts, before the stand-in has its process id, is not
-// lost: it reaches the tool once the id is known. The moment is reached by tracing the stand-in
-// and stopping it where its start of the tool returns.
-TEST_F(ToolLaunch, AnInterruptAsTheToolStartsReachesTheTool) {
+// lost: it ends the tool all the same. The moment is reached by tracing the stand-in and stopping
+// it where its start of the tool returns.
+TEST_F(ToolLaunch, AnInterruptAsTheToolStartsEndsTheTool) {
   install_scripted_tool(bin, "xdelta3", "sleep 3\nsay finished\ncreate out done\n");
   for (int signal_number : interrupts) {
     SCOPED_TRACE(strsignal(signal_number));
