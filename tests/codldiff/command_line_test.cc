@@ -2,7 +2,10 @@
 // lines it prints and reads back with --check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "codldiff/make_fixture.h"
+#include "support/reference_digest.h"
 
 namespace codldiff_test {
 namespace {
@@ -79,6 +82,18 @@ TEST_F(DigestTest, PrintsDigestAndNameAndGoesOnPastAnUnreadableFile) {
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, a + "  a.txt\n" + b + "  sub dir/B.TXT\n");
   EXPECT_EQ(result.err, "codldiff: cannot read missing: No such file or directory\n");
+}
+
+// A file longer than the pieces codldiff reads it in, its length not a multiple of them: the digest
+// is the reference's, with the settings codldiff is built with.
+TEST_F(DigestTest, DigestsEveryByteOfAFileOfSomeMebibytes) {
+  std::string content(4 * 1024 * 1024 + 4097, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131 + (i >> 11)) & 0xFF);
+  write_file(temp_dir / "long.bin", content);
+  auto result = run_in(temp_dir.path(), {"digest", "long.bin"});
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  uint16_t start = static_cast<uint16_t>(std::strtoul(BUILT_CRC_START, nullptr, 0));
+  EXPECT_EQ(result.out, reference::digest(content, start, BUILT_PERMUTATION) + "  long.bin\n");
 }
 
 // codlgen finds names without regard to case, but digest names exactly the file given.
