@@ -139,6 +139,17 @@ TEST_F(DigestTest, CheckReportsMissingFilesAndMalformedLines) {
             "codldiff: list: line 5 is not of the form \"DIGEST  NAME\"\n");
 }
 
+// A malformed line fails the check by itself, with every file that it names found whole.
+TEST_F(DigestTest, AMalformedLineAmongGoodOnesFailsTheCheck) {
+  write_file(temp_dir / "a.txt", "alpha\n");
+  std::string a = digest(temp_dir / "a.txt");
+  write_file(temp_dir / "list", a + "  a.txt\n" + a + "\ta.txt\n" + a + "  a.txt\n");
+  auto result = run_in(temp_dir.path(), {"digest", "--check", "list"});
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_EQ(result.out, "a.txt: OK\na.txt: OK\n");
+  EXPECT_EQ(result.err, "codldiff: list: line 2 is not of the form \"DIGEST  NAME\"\n");
+}
+
 // The index digests that codldiff make prints are such lines: run in OUT_DIR, they check the
 // package's index files.
 TEST_F(DigestTest, MakePrintsLinesThatCheckThePackage) {
