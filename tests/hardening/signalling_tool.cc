@@ -6,7 +6,7 @@
 // waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
 // names a file, it first appends a line to it: whether it was started with SIGPIPE ignored; when
 // RECORD_DESCRIPTORS does, which of the standard descriptors it was started without ("0 1 2 open"
-// when none).
+// when none). IGNORE_SIGNAL (a number) is a signal it ignores from the start.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -48,6 +48,7 @@ std::string missing_descriptors() {
 
 int main(int argc, char* argv[]) {
   std::string descriptors = missing_descriptors();
+  if (const char* ignored = std::getenv("IGNORE_SIGNAL")) signal(std::atoi(ignored), SIG_IGN);
   if (const char* record = std::getenv("RECORD_DESCRIPTORS"))
     std::ofstream(record, std::ios::app) << descriptors << "\n";
   if (const char* record = std::getenv("RECORD_SIGPIPE")) {
