@@ -86,9 +86,11 @@ bool copy_member(const Member& member, const fs::path& dir, fs::path& copy, std:
 
 // Makes what the package delivers for one entry (a delta for a changed member, the whole file for
 // an added one) and takes the digests of its members.
-std::string deliver(PlanEntry& entry, const fs::path& scratch, Package& package, MemberDigests& digests) {
+std::string deliver(PlanEntry& entry, const fs::path& scratch, Package& package,
+                    MemberDigests& digests) {
   std::string error;
-  bool delivered = (entry.change == Change::changed || entry.change == Change::added) && entry.new_member;
+  bool delivered =
+      (entry.change == Change::changed || entry.change == Change::added) && entry.new_member;
   if (!delivered) {
     if (digests.take(entry.old_member, error)) digests.take(entry.new_member, error);
     return error;

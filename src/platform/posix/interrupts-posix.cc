@@ -40,7 +40,8 @@ void record_on(int signal_number) {
   // No SA_RESTART: a call the signal breaks into (console output into a full pipe, the wait for
   // a child) returns, so that nothing waits on after an interrupt.
   record.sa_flags = 0;
-  if (sys::sigaction(signal_number, &record, nullptr) == 0) sigaddset(&defaults_for_child, signal_number);
+  if (sys::sigaction(signal_number, &record, nullptr) == 0)
+    sigaddset(&defaults_for_child, signal_number);
 }
 
 void ignore_broken_pipes() {
