@@ -2,10 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "codldiff/mapped_digest.h"
 #include "codldiff/regular_files.h"
 #include "index/file_digest.h"
 #include "platform/platform.h"
@@ -27,6 +28,27 @@ std::string why_unreadable(const std::string& path) {
   return reason;
 }
 
+// A regular file's digest through mappings of it; nullopt when it cannot be mapped.
+std::optional<std::string> digest_of_regular_file(const std::string& path) {
+  std::string unused;
+  int fd = open_for_reading(path, unused);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::optional<std::string> digest;
+  if (fstat(fd, &status) == 0) digest = mapped_digest(fd, status.st_size);
+  close(fd);
+  return digest;
+}
+
+// Any other file's digest, read in pieces as codlgen reads it.
+std::string digest_of_other_file(const std::string& path) {
+  platform::Stream* stream = platform::open_stream(path.c_str(), "rb");
+  const char* digest = stream ? file_digest(stream) : nullptr;
+  std::string text = digest ? digest : "";
+  if (stream) platform::close_stream(stream);
+  return text;
+}
+
 }  // namespace
 
 std::string digest_of_file(const std::filesystem::path& file, std::string& reason) {
@@ -44,10 +66,9 @@ std::string digest_of_file(const std::filesystem::path& file, std::string& reaso
     reason = std::strerror(errno);
     return "";
   }
-  platform::Stream* stream = platform::open_stream(path.c_str(), "rb");
-  const char* digest = stream ? file_digest(stream) : nullptr;
-  std::string text = digest ? digest : "";
-  if (stream) platform::close_stream(stream);
+  std::optional<std::string> mapped;
+  if (S_ISREG(exact.st_mode)) mapped = digest_of_regular_file(path);
+  std::string text = mapped ? *mapped : digest_of_other_file(path);
   if (text.empty()) reason = why_unreadable(path);
   return text;
 }
