@@ -45,22 +45,23 @@ int act_on_interrupt(pid_t child, int steps_left) {
 
 // Waits until the child has ended, without reaping it. Interrupts are held back but while the
 // poll waits, which lets them in and returns: none can slip in between the check and the wait.
-// False when the child cannot be watched this way (a kernel without pidfd_open).
+// False when the child cannot be watched this way (a kernel without pidfd_open, a poll that
+// fails), and the plain wait is left to do it.
 bool wait_until_ended(pid_t child) {
   int watch = sys::pidfd_open(child);
   if (watch < 0) return false;
   sigset_t before;
   sys::sigprocmask(SIG_BLOCK, &interrupt_signals(), &before);
   int steps_left = -1;
-  for (;;) {
+  int ready;
+  do {
     steps_left = act_on_interrupt(child, steps_left);
     pollfd ended{watch, POLLIN, 0};
-    int ready = sys::ppoll(&ended, 1, steps_left < 0 ? nullptr : &STEP, &before);
-    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
-  }
+    ready = sys::ppoll(&ended, 1, steps_left < 0 ? nullptr : &STEP, &before);
+  } while (ready == 0 || (ready < 0 && errno == EINTR));
   sys::sigprocmask(SIG_SETMASK, &before, nullptr);
   sys::close(watch);
-  return true;
+  return ready > 0;
 }
 
 // Without a process descriptor the interrupt is acted on when it breaks into the wait.

@@ -32,7 +32,7 @@ int spawn_child(pid_t* pid, const char* path, char* const argv[], char* const en
   sigfillset(&all);
   ::sigprocmask(SIG_SETMASK, &all, &before);
   const sigset_t& defaults = child_default_signals();
-  const pid_t parent = ::getpid();
+  [[maybe_unused]] const pid_t parent = ::getpid();
   volatile int start_error = 0;  // set by the child, which runs in this frame's memory
   pid_t child = ::vfork();
   if (child == 0) {
