@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <system_error>
 
@@ -13,7 +16,7 @@ PrivateDir::PrivateDir(const std::filesystem::path& parent) {
   // The name begins with a point, so a listing of the user's directory does not show it.
   std::string pattern = (parent / ".standin-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr)
-    fail("cannot make a temporary directory in " + parent.string());
+    fail("cannot make a temporary directory in " + parent.string() + ": " + std::strerror(errno));
   path_ = std::filesystem::absolute(pattern);
 }
 

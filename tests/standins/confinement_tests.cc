@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "failure.h"
 #include "host_tool.h"
@@ -208,26 +210,37 @@ bool has_ended(pid_t pid) {
   return false;
 }
 
+// The process id that a scripted tool wrote with "pid pid" in the private directory it runs in,
+// inside dir; empty when none was written within 20 s.
+std::string tool_pid_written_in(const fs::path& dir) {
+  for (int tries = 0; tries < 400; ++tries) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+      std::ifstream file(entry.path() / "pid");
+      std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (!written.empty() && written.back() == '\n') return written;
+    }
+    usleep(50 * 1000);
+  }
+  return "";
+}
+
 // The tool, in a session of its own, sees no signal from the keyboard: the stand-in hands
 // interrupts on, and when the stand-in is killed outright the kernel ends the tool too.
 TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
-  install_writer("pid\nsleep 600\n");
+  install_writer("pid pid\nsleep 600\n");
   fs::copy_file(bin / "writer", bin / "xdelta3");
   fs::copy_file(bin / "writer.script", bin / "xdelta3.script");
   write_file(work / "OLD", "old\n");
   write_file(work / "DELTA", "delta\n");
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal_number));
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
     std::string program = standin("MENDO.EXE").string();
     std::string path = "PATH=" + bin.string();
     pid_t standin_pid = fork();
     if (standin_pid == 0) {
       signal(SIGINT, SIG_DFL);  // as started from an interactive shell
       signal(SIGQUIT, SIG_DFL);
-      dup2(out[1], 1);
-      close(out[0]);
       if (chdir(work.c_str()) != 0) _exit(126);
       char* argv[] = {const_cast<char*>("MENDO.EXE"), const_cast<char*>("OLD"), const_cast<char*>("OUT"),
                       const_cast<char*>("DELTA"), nullptr};
@@ -235,13 +248,9 @@ TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
       execve(program.c_str(), argv, envp);
       _exit(127);
     }
-    close(out[1]);
-    std::string printed;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') printed += c;
-    close(out[0]);
-    ASSERT_FALSE(printed.empty()) << "the tool never started";
-    pid_t tool = std::stoi(printed);
+    std::string written = tool_pid_written_in(work);
+    ASSERT_FALSE(written.empty()) << "the tool never started";
+    pid_t tool = std::stoi(written);
 
     kill(standin_pid, signal_number);
     int status = 0;
