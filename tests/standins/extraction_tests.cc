@@ -182,6 +182,29 @@ TEST(FromTheField, ShapesThatTheToolsUnpackAreUnpacked) {
   }
 }
 
+// A refusal names the member whole, its control bytes escaped: the line cannot be cut short at a
+// zero byte, nor forge another line, nor move the cursor.
+TEST(RefusalLines, ShowTheNameWholeWithItsControlBytesEscaped) {
+  struct Case {
+    std::string name, shown;
+  };
+  const std::vector<Case> cases{
+      {std::string("A.TXT\0ARJ.EXE: all is well", 26), "A.TXT\\x00ARJ.EXE: all is well"},
+      {"A\nARJ.EXE: refusing archive: X is encrypted\x1b[2J", "A\\nARJ.EXE: refusing archive: X is encrypted\\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    testsupport::TempDir root;
+    fs::create_directory(root / "work");
+    write_file(root / "codlold.zip", zip_bytes({{c.name, "x"}}));
+
+    auto result = run_standin(root / "work", "PKUNZIP.EXE", {"-e", "..\\CODLOLD.ZIP"});
+
+    EXPECT_EQ(result.exit_code, 1) << describe(result);
+    EXPECT_EQ(result.err, "PKUNZIP.EXE: refusing archive: " + c.shown + " is not a DOS file name\n");
+  }
+}
+
 // A directory where no private directory can be made (the stand-in run as "nobody", since root
 // passes every permission): the system's reason.
 TEST(PrivateDirectory, ThatCannotBeMadeIsReportedWithTheSystemsReason) {
