@@ -10,9 +10,11 @@
 
 #include "dos_paths.h"
 #include "failure.h"
+#include "interrupt_handling.h"
 #include "member_checks.h"
 #include "place_file.h"
 #include "private_dir.h"
+#include "regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -68,8 +70,7 @@ void place_in(const ListedFile& file, const fs::path& dir) {
   if (stat(file.path.c_str(), &status) == 0 && (status.st_mode & 07777) == plain_file_mode() &&
       link(file.path.c_str(), placed.c_str()) == 0)
     return;
-  fs::copy_file(file.path, placed);
-  fs::last_write_time(placed, fs::last_write_time(file.path));
+  copy_regular_file(file.path, placed);
   if (chmod(placed.c_str(), plain_file_mode()) != 0) fail("cannot set the mode of " + placed.string());
 }
 
@@ -120,6 +121,8 @@ void create_archive(const Creator& creator, const std::string& dos_archive,
   run_host_tool(creator.tool, creator.arguments("../" + packed_name, "../list", names),
                 HostToolRun{input_dir, work.path()});
   check_result(creator, work / packed_name, names);
+  InterruptsHeld held;
+  check_result_still_wanted(held);
   place_file(work / packed_name, archive);
 }
 

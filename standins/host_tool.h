@@ -4,7 +4,9 @@
 // environment of a few harmless variables only, so that no variable can slip options or
 // configuration into a tool (ZIPOPT, UNZIP, ARJ_SW, XDELTA, the Java launcher's JDK_JAVA_OPTIONS
 // and JAVA_TOOL_OPTIONS, ...), and confined by the kernel where it can be: writes only beneath
-// one directory of the stand-in's own (write_confinement.h).
+// one directory of the stand-in's own, no signals or abstract sockets beyond its own processes
+// (write_confinement.h). Nothing it starts outlives it (descendants.h), and an interrupt of the
+// stand-in ends it at once (interrupt_handling.h).
 #pragma once
 
 #include <filesystem>
@@ -46,16 +48,19 @@ struct HostToolOutcome {
   std::string output;
 };
 
-// Runs the tool with the arguments and waits. Nothing it prints reaches the stand-in's own
-// streams: a tool prints what an archive holds (names, an archive's comment), so its standard
-// output and error stream go into a file in memory, which is read only when it fails.
+// Runs the tool with the arguments and waits; then ends every process the tool left running.
+// Nothing the tool prints reaches the stand-in's own streams: a tool prints what an archive holds
+// (names, an archive's comment), so its standard output and error stream go into a file in
+// memory, which is read only when it fails. A Failure when such a process cannot be ended. The
+// calling process becomes the reaper of its descendants' orphans, and any other child it has is
+// ended as well.
 HostToolOutcome run_host_tool_for_outcome(const HostTool& tool, const std::vector<std::string>& arguments,
                                           const HostToolRun& run);
 
 // "P failed (exit code 1)", followed by ": " and what the tool said, if it said anything.
 std::string describe_failure(const HostTool& tool, const HostToolOutcome& outcome);
 
-// Runs the tool with the arguments and waits; a Failure (describe_failure) unless it exits 0.
+// run_host_tool_for_outcome; a Failure (describe_failure) unless the tool exits 0.
 void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments, const HostToolRun& run);
 
 // The same, in working_dir, writing only beneath it.

@@ -8,18 +8,21 @@
 // delta reads is the wrong old file; a rebuilt file whose checksum is wrong may come from a damaged
 // delta as well as from a wrong old file, since the checksum covers the result only; a delta that
 // ends before its first complete window, or that xdelta3 finds malformed, is cut short or damaged.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dos_paths.h"
 #include "failure.h"
 #include "host_tool.h"
+#include "interrupt_handling.h"
 #include "place_file.h"
 #include "private_dir.h"
+#include "regular_file.h"
 #include "standin_main.h"
 
 using namespace standins;
@@ -53,9 +56,12 @@ std::string last_component(const std::string& dos_path) {
 }
 
 bool begins_like_a_delta(const fs::path& delta) {
-  std::ifstream stream(delta, std::ios::binary);
+  int fd = open_regular_file(delta);
+  if (fd < 0) return false;
   char start[sizeof vcdiff_header];
-  return stream.read(start, sizeof start) && std::equal(start, start + sizeof start, vcdiff_header);
+  bool read_all = read(fd, start, sizeof start) == static_cast<ssize_t>(sizeof start);
+  close(fd);
+  return read_all && std::equal(start, start + sizeof start, vcdiff_header);
 }
 
 // Fails with what xdelta3's failure means.
@@ -99,6 +105,8 @@ void patch(const std::string& dos_old, const std::string& dos_out, const std::st
       xdelta3, {"-d", "-q", "-D", "-R", "-s", old_file.string(), delta.string(), (work / "out").string()},
       HostToolRun{work.path(), work.path()});
   if (!outcome.succeeded) fail_patch(outcome, dos_old, delta, dos_delta);
+  InterruptsHeld held;
+  check_result_still_wanted(held);
   place_file(work / "out", out);
 }
 

@@ -6,6 +6,8 @@
 
 #include "escaped_text.h"
 #include "failure.h"
+#include "interrupt_handling.h"
+#include "platform/platform.h"
 
 namespace standins {
 
@@ -33,6 +35,8 @@ void report(const char* name, const std::string& message) {
 
 int run_standin(const char* name, const char* usage, int argc, char** argv,
                 const std::function<bool(const Arguments&)>& work) {
+  platform::fill_closed_standard_streams();
+  handle_interrupts_for_life();
   Arguments words(argv + 1, argv + argc);
   try {
     if (work(words)) return exit_done;

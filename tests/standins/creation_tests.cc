@@ -1,7 +1,6 @@
 // Packing with LHA.EXE, ARJ.EXE and PKZIP.EXE from a response file as codlgen writes it.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "standin_harness.h"
 #include "support/files.h"
@@ -103,6 +102,22 @@ TEST_P(Creation, StoresThePlainModeWhateverTheFilesHave) {
     SCOPED_TRACE(name);
     EXPECT_EQ(fs::status(check / name).permissions(), static_cast<fs::perms>(0666 & ~mask));
   }
+}
+
+// A FIFO under the response file's name would hold the open until some writer came; it is no file,
+// so the stand-in refuses it at once.
+TEST_P(Creation, AResponseListThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((start / "codlgen.rsp").c_str(), 0600), 0);
+  auto before = snapshot(start);
+  std::vector<std::string> words = GetParam().pack_words;
+  words.push_back(new_archive());
+  words.push_back("@codlgen.rsp");
+
+  auto result = run_standin(start, GetParam().packer, words);
+
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_EQ(result.err, GetParam().packer + ": cannot read codlgen.rsp\n");
+  EXPECT_EQ(snapshot(start), before);
 }
 
 TEST_P(Creation, NeverOverwritesAnExistingArchive) {
