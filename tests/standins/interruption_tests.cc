@@ -196,7 +196,7 @@ TEST_F(StandInLife, WhenItsParentIsGoneItDeliversNothing) {
   fs::copy_file(SCRIPTED_TOOL_BINARY, bin / "xdelta3", fs::copy_options::none);
   // The tool's output goes where the stand-in keeps it: it says it runs with a file in its
   // directory, which lies inside start.
-  write_file(bin / "xdelta3.script", "pid started\nwait-for " + go.string() + "\ncreate out patched\n");
+  write_file(bin / "xdelta3.script", "print-to started\npid\nwait-for " + go.string() + "\ncreate out patched\n");
   write_file(start / "OLD", "old\n");
   write_file(start / "DELTA", "delta\n");
   // The stand-in comes to this process once its parent has gone, so that the test can wait for it.
