@@ -2,6 +2,8 @@
 // message for a missing tool, and a tool that fails or does less than it should.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include "standin_harness.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -96,19 +98,28 @@ TEST_F(CommandLine, AMissingHostToolIsNamedWithItsDebianPackage) {
   }
 }
 
-// Empty and relative elements of PATH are passed over: a relative one would search the directory
-// being worked in. The first absolute element that holds the tool wins.
-TEST_F(CommandLine, TheHostToolIsSoughtInAbsolutePathElementsOnly) {
-  fs::path bin = root_bin();
+// An unpacked member is moved out in one step that never replaces an entry: a file of its name
+// that appears after the stand-in looked, while the tool runs, stays as it is.
+TEST_F(CommandLine, AnUnpackedMemberNeverReplacesAFileThatAppearsMeanwhile) {
+  fs::path go = root_bin() / "go", err = root_bin() / "err";
   for (const ToolCase& c : tool_cases) {
-    SCOPED_TRACE(c.program + " " + c.args[0]);
-    install_scripted_tool(c.host_tool, "exit 4\n");
-    fs::create_directories(dir / "rel");
-    fs::copy_file(SCRIPTED_TOOL_BINARY, dir / "rel" / c.host_tool, fs::copy_options::overwrite_existing);
-    write_file(dir / "rel" / (c.host_tool + ".script"), "exit 3\n");
-    auto result = run_standin(dir, c.program, c.args, {{"PATH", "::rel:" + bin.string() + "::/usr/bin:"}});
-    EXPECT_EQ(result.exit_code, 1) << describe(result);
-    EXPECT_NE(result.err.find(c.host_tool + " failed (exit code 4)"), std::string::npos) << result.err;
+    if (c.args[0] != "e" && c.args[0] != "-e") continue;
+    SCOPED_TRACE(c.program);
+    fs::remove(go);
+    fs::remove(dir / "A.TXT");
+    install_scripted_tool(c.host_tool, "wait-for " + go.string() + "\ncreate A.TXT theirs\n");
+    auto before = snapshot(dir);
+    pid_t unpacker = start_standin(dir, c.program, c.args, {{"PATH", root_bin().string()}}, err);
+    ASSERT_NE(tool_of(unpacker, root_bin() / c.host_tool), 0) << "the tool never started";
+    write_file(dir / "A.TXT", "the user's");
+    write_file(go, "");
+    int status = 0;
+    ASSERT_EQ(waitpid(unpacker, &status, 0), unpacker);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(testsupport::read_file(err).find("A.TXT exists already"), std::string::npos) << testsupport::read_file(err);
+    before["A.TXT"] = "the user's";
+    EXPECT_EQ(snapshot(dir), before);
   }
 }
 

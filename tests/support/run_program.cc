@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace testsupport {
@@ -197,6 +198,16 @@ std::string describe(const RunResult& result) {
        << result.out << "\n--- stderr ---\n"
        << result.err << "\n---";
   return text.str();
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child; list >> child;) children.push_back(child);
+  }
+  return children;
 }
 
 }  // namespace testsupport
