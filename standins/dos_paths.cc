@@ -1,6 +1,7 @@
 #include "dos_paths.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <limits.h>
 #include <strings.h>
 
@@ -23,15 +24,30 @@ bool needs_whole_resolution(const std::string& dos_path, const std::string& last
   return drive || last.empty() || last == "." || last == "..";
 }
 
+// Whether name equals folded (a folded_name) once its ASCII letters are folded the same way.
+bool equal_once_folded(const char* name, const std::string& folded) {
+  size_t i = 0;
+  for (; name[i] != '\0'; ++i) {
+    char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+    if (i == folded.size() || c != folded[i]) return false;
+  }
+  return i == folded.size();
+}
+
 }  // namespace
 
-const PathResolver::Listing& PathResolver::listing_of(const std::string& dos_dir) {
+PathResolver::Listing& PathResolver::listing_of(const std::string& dos_dir) {
   auto found = listings_.find(dos_dir);
   if (found != listings_.end()) return found->second;
   Listing listing;
   listing.dir = dos_dir.empty() ? std::filesystem::path(".") : standins::host_path(dos_dir);
-  // A directory that cannot be read lists nothing: its files are then taken as spelled, and
-  // fail as missing when they are looked at.
+  return listings_.emplace(dos_dir, std::move(listing)).first->second;
+}
+
+// A directory that cannot be read lists nothing: its files are then taken as spelled, and fail as
+// missing when they are looked at.
+void PathResolver::read_whole(Listing& listing) {
+  listing.read_whole = true;
   if (DIR* stream = opendir(listing.dir.c_str())) {
     while (const dirent* entry = readdir(stream)) {
       std::string name = entry->d_name;
@@ -41,7 +57,36 @@ const PathResolver::Listing& PathResolver::listing_of(const std::string& dos_dir
     }
     closedir(stream);
   }
-  return listings_.emplace(dos_dir, std::move(listing)).first->second;
+}
+
+std::string PathResolver::entry_for(Listing& listing, const std::string& name) {
+  if (!listing.read_whole) {
+    struct stat exact {};
+    if (lstat((listing.dir / name).c_str(), &exact) == 0) return name;
+    if (name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string::npos) return name;
+    // MENDO.EXE's three names each cost a read; a response file's lot reads the directory once more.
+    constexpr int names_sought_alone = 3;
+    if (++listing.names_sought > names_sought_alone) read_whole(listing);
+  }
+  if (listing.read_whole) {
+    if (listing.names.count(name) != 0) return name;
+    auto other = listing.first_by_folded_name.find(folded_name(name));
+    return other != listing.first_by_folded_name.end() ? other->second : name;
+  }
+  // One pass over the directory for this name alone, keeping nothing else.
+  const std::string wanted = folded_name(name);
+  std::string first;
+  if (DIR* stream = opendir(listing.dir.c_str())) {
+    while (const dirent* entry = readdir(stream)) {
+      if (name == entry->d_name) {
+        first = name;
+        break;
+      }
+      if (equal_once_folded(entry->d_name, wanted) && (first.empty() || first > entry->d_name)) first = entry->d_name;
+    }
+    closedir(stream);
+  }
+  return first.empty() ? name : first;
 }
 
 std::filesystem::path PathResolver::host_path(const std::string& dos_path) {
@@ -51,13 +96,8 @@ std::filesystem::path PathResolver::host_path(const std::string& dos_path) {
   // The directory part without its trailing separators; the root keeps one.
   std::string dir = separator == std::string::npos ? "" : dos_path.substr(0, separator + 1);
   while (dir.size() > 1 && is_separator(dir.back())) dir.pop_back();
-  const Listing& listing = listing_of(dir);
-  std::string name = last;
-  if (listing.names.count(last) == 0) {
-    auto other = listing.first_by_folded_name.find(folded_name(last));
-    if (other != listing.first_by_folded_name.end()) name = other->second;
-  }
-  std::filesystem::path path = listing.dir / name;
+  Listing& listing = listing_of(dir);
+  std::filesystem::path path = listing.dir / entry_for(listing, last);
   if (path.native().size() >= PATH_MAX) fail("cannot name " + dos_path + " on this host");
   return path;
 }
