@@ -237,8 +237,8 @@ void write_mendo_floor(std::ofstream& out, const Row& mendo, int rounds) {
   const int runs = mendo.members;
   out << "\n### MENDO.EXE beside the floor of one more process\n\n"
          "The same "
-      << runs << " deltas in each of the " << rounds
-      << " rounds, each applied by MENDO.EXE, by xdelta3 alone and by xdelta3 under\n"
+      << runs << " deltas in every round (" << rounds
+      << " rounds), each applied by MENDO.EXE, by xdelta3 alone and by xdelta3 under\n"
          "`minimal_wrapper` (a few lines of C, linked dynamically, that vfork and exec xdelta3 and wait), the\n"
          "order of the three rotating from delta to delta. Per run: the round's sum over its runs, median\n"
          "[min - max] of the rounds. Over the floor: MENDO.EXE's extra time over xdelta3 as a multiple of\n"
