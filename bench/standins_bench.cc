@@ -3,8 +3,9 @@
 // directory, spelled in upper case in the list and in lower case on disk, as codlgen's response
 // files and the unpacking tools make them; PKZIP.EXE also at 1,000 and 2,000 members, to show
 // whether its cost grows with the count alone), and MENDO.EXE on 100 deltas, one member at a time,
-// beside xdelta3 alone and beside a minimal wrapper that starts xdelta3 and waits (the floor of one
-// more process).
+// beside xdelta3 alone, beside a minimal wrapper that starts xdelta3 and waits (the floor of one
+// more process) and beside the same wrapper with the stand-ins' confinement (the floor of one more
+// confined process).
 //
 //   standins_bench [--rounds N] [--section FILE]
 #include <algorithm>
@@ -30,6 +31,7 @@ struct Row {
   std::vector<double> stand_in_seconds, host_seconds;  // wall time, one per round
   std::vector<double> stand_in_cpu, host_cpu;          // user and system time, with children
   std::vector<double> wrapper_seconds, wrapper_cpu;    // MENDO.EXE's row: the minimal wrapper's
+  std::vector<double> confined_seconds, confined_cpu;  // and the wrapper's with the confinement
 };
 
 Row make_row(const std::string& stand_in, const std::string& host_tool, const std::string& what, int members) {
@@ -155,29 +157,35 @@ class Bench {
     return dir;
   }
 
-  // Every delta applied once by MENDO.EXE, once by xdelta3 alone and once by xdelta3 under the
-  // minimal wrapper, the order of the three rotating from delta to delta; the sums of the runs.
+  // Every delta applied once by MENDO.EXE, once by xdelta3 alone, once by xdelta3 under the
+  // minimal wrapper and once under the wrapper with the stand-ins' confinement, the order of the
+  // four rotating from delta to delta; the sums of the runs.
   void apply(Row& row, const fs::path& dir, int count) {
-    Cost with_stand_in, alone, wrapped;
+    Cost with_stand_in, alone, wrapped, confined;
     const fs::path xdelta3 = host("xdelta3");
     for (int i = 0; i < count; ++i) {
       std::string n = std::to_string(i);
       const std::vector<std::string> words{"xdelta3", "-d", "-q", "-D", "-R", "-s", "old" + n, "delta" + n, "out"};
       std::vector<std::string> wrapper_words{"minimal_wrapper", xdelta3.string()};
       wrapper_words.insert(wrapper_words.end(), words.begin(), words.end());
-      for (int k = 0; k < 3; ++k) {
+      std::vector<std::string> confined_words = wrapper_words;
+      confined_words.insert(confined_words.begin() + 1, "--confined");
+      for (int k = 0; k < 4; ++k) {
         fs::remove(dir / "OUT");
         fs::remove(dir / "out");
-        switch ((i + k) % 3) {
+        switch ((i + k) % 4) {
           case 0: with_stand_in += run(dir, program("MENDO.EXE"), {"MENDO.EXE", "OLD" + n, "OUT", "DELTA" + n}); break;
           case 1: alone += run(dir, xdelta3, words); break;
-          default: wrapped += run(dir, MINIMAL_WRAPPER_BINARY, wrapper_words); break;
+          case 2: wrapped += run(dir, MINIMAL_WRAPPER_BINARY, wrapper_words); break;
+          default: confined += run(dir, MINIMAL_WRAPPER_BINARY, confined_words); break;
         }
       }
     }
     add(row, with_stand_in, alone);
     row.wrapper_seconds.push_back(wrapped.wall);
     row.wrapper_cpu.push_back(wrapped.cpu);
+    row.confined_seconds.push_back(confined.wall);
+    row.confined_cpu.push_back(confined.cpu);
   }
 
   // The old archive of 500 members, packed by the host tool.
@@ -224,25 +232,29 @@ std::vector<double> over_the_floor(const std::vector<double>& stand_in, const st
   return values;
 }
 
-std::vector<double> per_run_extra(const std::vector<double>& program, const std::vector<double>& host, int runs) {
+// Per round: what one program costs per run beyond another.
+std::vector<double> per_run_extra(const std::vector<double>& program, const std::vector<double>& other, int runs) {
   std::vector<double> values;
-  for (size_t i = 0; i < host.size(); ++i) values.push_back((program[i] - host[i]) / runs);
+  for (size_t i = 0; i < other.size(); ++i) values.push_back((program[i] - other[i]) / runs);
   return values;
 }
 
-// MENDO.EXE, xdelta3 alone and the minimal wrapper: what each costs per run, what the two
-// wrappers add to xdelta3, and the target on the ratio of the two additions.
+// MENDO.EXE, xdelta3 alone and the two wrappers: what each costs per run, what each adds to
+// xdelta3, the target on the ratio of MENDO.EXE's addition to the minimal wrapper's, and how
+// MENDO.EXE's excess over the minimal wrapper divides into the confinement and its own work.
 void write_mendo_floor(std::ofstream& out, const Row& mendo, int rounds) {
   const double target = 1.3;
   const int runs = mendo.members;
   out << "\n### MENDO.EXE beside the floor of one more process\n\n"
          "The same "
       << runs << " deltas in every round (" << rounds
-      << " rounds), each applied by MENDO.EXE, by xdelta3 alone and by xdelta3 under\n"
-         "`minimal_wrapper` (a few lines of C, linked dynamically, that vfork and exec xdelta3 and wait), the\n"
-         "order of the three rotating from delta to delta. Per run: the round's sum over its runs, median\n"
-         "[min - max] of the rounds. Over the floor: MENDO.EXE's extra time over xdelta3 as a multiple of\n"
-         "the wrapper's, per round.\n\n"
+      << " rounds), each applied by MENDO.EXE, by xdelta3 alone, by xdelta3 under\n"
+         "`minimal_wrapper` (a few lines of C, linked dynamically, that vfork and exec xdelta3 and wait) and\n"
+         "under `minimal_wrapper --confined` (the same, with the confinement a stand-in gives its tool: a\n"
+         "reaper of descendants, a Landlock rule set, the parent-death signal, a session of its own, no new\n"
+         "privileges), the order of the four rotating from delta to delta. Per run: the round's sum over its\n"
+         "runs, median [min - max] of the rounds. Over the floor: MENDO.EXE's extra time over xdelta3 as a\n"
+         "multiple of the minimal wrapper's, per round.\n\n"
          "| program | wall per run | CPU per run | wall over xdelta3 | CPU over xdelta3 |\n"
          "|---|---:|---:|---:|---:|\n";
   struct Line {
@@ -252,6 +264,7 @@ void write_mendo_floor(std::ofstream& out, const Row& mendo, int rounds) {
   };
   for (const Line& line : {Line{"xdelta3 alone", mendo.host_seconds, mendo.host_cpu},
                            Line{"minimal_wrapper", mendo.wrapper_seconds, mendo.wrapper_cpu},
+                           Line{"minimal_wrapper --confined", mendo.confined_seconds, mendo.confined_cpu},
                            Line{"MENDO.EXE", mendo.stand_in_seconds, mendo.stand_in_cpu}}) {
     out << "| " << line.name << " | " << format_spread(spread_of(line.wall), 1e3 / runs, 3) << " ms | "
         << format_spread(spread_of(line.cpu), 1e3 / runs, 3) << " ms | "
@@ -260,12 +273,17 @@ void write_mendo_floor(std::ofstream& out, const Row& mendo, int rounds) {
   }
   Spread wall = spread_of(over_the_floor(mendo.stand_in_seconds, mendo.host_seconds, mendo.wrapper_seconds));
   Spread cpu = spread_of(over_the_floor(mendo.stand_in_cpu, mendo.host_cpu, mendo.wrapper_cpu));
-  char verdict[400];
+  Spread confinement = spread_of(per_run_extra(mendo.confined_cpu, mendo.wrapper_cpu, runs));
+  Spread own_work = spread_of(per_run_extra(mendo.stand_in_cpu, mendo.confined_cpu, runs));
+  char verdict[800];
   std::snprintf(verdict, sizeof verdict,
                 "\nTarget: MENDO.EXE's time over xdelta3 alone at most %.1f times the minimal wrapper's: CPU time "
-                "%s, %s;\nwall time %s, %s.\n",
+                "%s, %s;\nwall time %s, %s. Of MENDO.EXE's CPU time beyond the minimal wrapper's, the confinement "
+                "takes\n%s ms per run (the confined wrapper over the plain one) and MENDO.EXE's own work %s ms\n"
+                "(MENDO.EXE over the confined wrapper).\n",
                 target, format_spread(cpu, 1, 2).c_str(), cpu.median <= target ? "met" : "missed",
-                format_spread(wall, 1, 2).c_str(), wall.median <= target ? "met" : "missed");
+                format_spread(wall, 1, 2).c_str(), wall.median <= target ? "met" : "missed",
+                format_spread(confinement, 1e3, 3).c_str(), format_spread(own_work, 1e3, 3).c_str());
   out << verdict;
 }
 

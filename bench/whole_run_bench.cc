@@ -207,6 +207,11 @@ void write_row(const std::vector<Pair>& pairs, const bench::CollectionShape& sha
   };
   double raw_ratio = median([](const Pair& p) { return p.codlgen_wall / p.raw_wall; });
   auto total_cpu = [](const Pair& p) { return p.self_cpu + p.children_cpu; };
+  double raw_cpu_ratio = median([&](const Pair& p) { return total_cpu(p) / p.raw_cpu; });
+  std::string verdict = "-";
+  if (shape.members == 500)
+    verdict = std::string("wall ") + (raw_ratio <= 1.10 ? "met" : "missed") + ", CPU " +
+              (raw_cpu_ratio <= 1.10 ? "met" : "missed");
   char text[1400];
   std::snprintf(text, sizeof text, "| %s | %d / %zu MiB / %d | %zu | %.2f s | %.2f s | %.2f s | %s | %s | %s | %.2f s | %.2f s | %.2f s | %s | %s | %.1f ms | %.2f %% | %.2f MiB |\n",
                 pair_name.c_str(), shape.members, shape.total_bytes >> 20, shape.changed, pairs.size(),
@@ -214,7 +219,7 @@ void write_row(const std::vector<Pair>& pairs, const bench::CollectionShape& sha
                 median([](const Pair& p) { return p.raw_wall; }),
                 spread([](const Pair& p) { return p.codlgen_wall / p.floor_wall; }, 1, 3).c_str(),
                 spread([](const Pair& p) { return p.codlgen_wall / p.raw_wall; }, 1, 3).c_str(),
-                shape.members == 500 ? (raw_ratio <= 1.10 ? "met" : "missed") : "-",
+                verdict.c_str(),
                 median(total_cpu), median([](const Pair& p) { return p.floor_cpu; }),
                 median([](const Pair& p) { return p.raw_cpu; }),
                 spread([&](const Pair& p) { return total_cpu(p) / p.floor_cpu; }, 1, 3).c_str(),
