@@ -2,10 +2,10 @@
 // the very end of the process.
 //
 // The system calls are those of the POSIX layer (posix/system_calls-posix.h), named as the calls:
-// "open", "read", "write", "close", "lseek", "fstat", "fcntl", "dup2", "stat", "lstat",
-// "fstatat", "access", "chdir", "mkdir", "rmdir", "link", "rename", "unlink", "opendir",
-// "readdir", "closedir", "spawn" (the start of a child) and "waitpid". The exit hook exists on
-// every host.
+// "open", "openat", "read", "write", "close", "lseek", "fstat", "fcntl", "dup2", "fchmod",
+// "flock", "fsync", "stat", "lstat", "fstatat", "access", "chdir", "mkdir", "rmdir", "link",
+// "rename", "unlink", "opendir", "fdopendir", "readdir", "closedir", "spawn" (the start of a
+// child) and "waitpid". The exit hook exists on every host.
 #pragma once
 
 namespace platform::testing {
@@ -17,6 +17,10 @@ bool fail_call(const char* op, int nth, int error);
 
 // True once the failure planned by the last fail_call has happened.
 bool planned_failure_happened();
+
+// From now on observer hears of every system call before it is made: the call's name and the path
+// it names (the target of link and rename; null for a call on a descriptor). Null stops it.
+void observe_calls(void (*observer)(const char* op, const char* path));
 
 // Forgets every planned failure.
 void reset();

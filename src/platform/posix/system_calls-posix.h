@@ -11,6 +11,7 @@
 namespace platform::sys {
 
 int open(const char* path, int flags, mode_t mode);
+int openat(int dir_fd, const char* path, int flags, mode_t mode);
 ssize_t read(int fd, void* buffer, size_t count);
 ssize_t write(int fd, const void* buffer, size_t count);
 int close(int fd);
@@ -18,6 +19,9 @@ off_t lseek(int fd, off_t offset, int whence);
 int fstat(int fd, struct stat* info);
 int fcntl(int fd, int command, int argument);
 int dup2(int fd, int target);
+int fchmod(int fd, mode_t mode);
+int flock(int fd, int operation);
+int fsync(int fd);
 
 int stat(const char* path, struct stat* info);
 int lstat(const char* path, struct stat* info);
@@ -25,12 +29,13 @@ int fstatat(int dir_fd, const char* name, struct stat* info, int flags);
 int access(const char* path, int mode);  // faccessat with the effective ids
 int chdir(const char* path);
 int mkdir(const char* path, mode_t mode);
-int rmdir(const char* path);
+int rmdir(int dir_fd, const char* path);                       // unlinkat with AT_REMOVEDIR
 int link(const char* from, const char* to);
 int rename(const char* from, const char* to, unsigned flags);  // renameat2 relative to the cwd
 int unlink(int dir_fd, const char* path);                      // unlinkat without flags
 
 DIR* opendir(const char* path);
+DIR* fdopendir(int fd);     // takes the descriptor over; closedir closes it
 dirent* readdir(DIR* dir);  // null at the end (errno untouched) or on an error (errno set)
 int closedir(DIR* dir);
 
