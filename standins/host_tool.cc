@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/close_range.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,9 @@ struct ChildSetup {
   if (dup2(setup.null_input, STDIN_FILENO) < 0) child_fails("cannot give the host tool /dev/null\n");
   if (chdir(setup.working_dir) != 0) child_fails("cannot enter the host tool's directory\n");
   if (!setup.confinement->apply()) child_fails("the kernel refused to confine the host tool\n");
+  // The tool gets no descriptor but the standard ones: none of what the stand-in inherited (the
+  // lock codlgen holds on its starting directory, say) is the tool's to hold.
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) child_fails("cannot close the host tool's descriptors\n");
   execve(setup.program, setup.argv, setup.envp);
   child_fails("cannot run the host tool\n");
 }
