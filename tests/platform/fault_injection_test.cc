@@ -231,7 +231,7 @@ TEST_F(FaultInjection, ResetAndBadRequests) {
   ASSERT_TRUE(platform::testing::fail_call("open", 1, EIO));
   platform::testing::reset();
   EXPECT_TRUE(open_once());
-  EXPECT_FALSE(platform::testing::fail_call("fsync", 1, EIO));
+  EXPECT_FALSE(platform::testing::fail_call("fdatasync", 1, EIO));
   EXPECT_FALSE(platform::testing::fail_call("open", 0, EIO));
   EXPECT_TRUE(open_once());
 }
