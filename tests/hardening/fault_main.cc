@@ -1,15 +1,15 @@
 // codlgen with one injected failure, for tests only: CODLGEN_FAULT=op:nth:errno makes the nth call
-// of that platform operation fail with that error number (platform/fault_injection.h). With
-// "@NAME" after it, the calls are counted from the first call that names a path ending in NAME
-// (the open of a file, say), so that a plan can pick one file's calls. At the very end of the
-// process, after codlgen's own exit handlers, it says on the error stream whether the planned
-// failure happened.
+// of that platform operation fail with that error number (platform/testing/hooks.h). With "@NAME"
+// after it, the calls are counted from the first call that names a path ending in NAME (the open
+// of a file, say), so that a plan can pick one file's calls. At the very end of the process,
+// after codlgen's own exit handlers, it says on the error stream whether the planned failure
+// happened.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "run/run_sequence.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/hooks.h"
 
 namespace {
 

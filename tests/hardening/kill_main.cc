@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "run/run_sequence.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/hooks.h"
 
 namespace {
 

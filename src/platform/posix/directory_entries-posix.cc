@@ -29,7 +29,10 @@ bool remove_contents(int dir_fd, int level) {
     int listing_fd = sys::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (listing_fd < 0) return false;
     DIR* listing = sys::fdopendir(listing_fd);
-    if (listing == nullptr) return false;
+    if (listing == nullptr) {
+      sys::close(listing_fd);
+      return false;
+    }
     int found = 0, removed = 0;
     while (const dirent* entry = sys::readdir(listing)) {
       if (is_dot_entry(entry->d_name)) continue;
