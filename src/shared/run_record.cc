@@ -190,7 +190,11 @@ void remove_work_dir_and_record() {
   if (!platform::list_entries(WORK_DIR, note_entry, &contents)) return;
   if (contents.kept_deltas) return;
   if (!contents.anything_else) {
-    if (remove_record_and_work_dir()) place = Place::none;
+    // A host whose hidden files are marked otherwise than by a leading point has deleted the
+    // record with the ordinary files.
+    bool removed = platform::entry_exists(WORK_DIR_RUN_RECORD) ? remove_record_and_work_dir()
+                                                              : platform::remove_directory(WORK_DIR);
+    if (removed) place = Place::none;
     return;
   }
   platform::delete_file(WORK_DIR_RUN_RECORD);
