@@ -9,13 +9,13 @@
 #include "shared/paths.h"
 #include "shared/path_buffer.h"
 #include "shared/run_record.h"
-#include "shared/work_dir_return.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "rebuild/kept_deltas.h"
 #include "rebuild/recovery.h"
+#include "rebuild/work_dir_return.h"
 #include "tools/child_programs.h"
 
 namespace {

@@ -12,8 +12,10 @@
 #include "rebuild/new_archive.h"
 #include "rebuild/recovery.h"
 #include "rebuild/response_file.h"
+#include "platform/platform.h"
 
 void run_codlgen(int argc, char* argv[]) {
+  platform::fill_closed_standard_streams();
   catch_interrupts_of_run();
   enter_run(argc, argv);
   recover_interrupted_run();
