@@ -228,7 +228,7 @@ TEST_F(EveryMoment, KilledBeforeEverySystemCall) {
   for (long n = 1; n <= total + 1; ++n) {
     bool distinct = n == 1 || n == total + 1 || !leaves_the_disk_alone(calls[n - 2].op);
     if (!every_call && !distinct && !check_a_skipped_one(random)) continue;
-    ++taken;
+    if (n <= total) ++taken;
     std::string label = "killed before call " + describe_call(calls, n) + "\n";
     restore_package();
     fs::remove(trace);
@@ -254,7 +254,7 @@ TEST_F(EveryMoment, KilledBeforeEverySystemCall) {
     set_env("CODLGEN_CALL_TRACE", trace.string());
     if (HasFailure()) break;
   }
-  std::cout << taken << " of " << total << " calls taken\n";
+  std::cout << "killed before " << taken << " of the " << total << " calls\n";
 }
 
 // At each point where the run acts on an interrupt, the process ends by SIGKILL instead.
