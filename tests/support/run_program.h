@@ -24,6 +24,7 @@ struct RunOptions {
   // unless the child has ended by then.
   std::optional<int> kill_group_after_ms;
   int timeout_seconds = 120;  // a safety net against a hung child, then it is killed
+  std::vector<int> ignored_signals;  // ignored when the child starts, as nohup or a background job
 };
 
 struct RunResult {

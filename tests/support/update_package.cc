@@ -270,6 +270,7 @@ testsupport::RunOptions UpdatePackageTest::run_options() const {
   options.working_dir = start();
   options.environment = environment();
   options.stdout_file = console();
+  options.ignored_signals = ignored_at_start_;
   return options;
 }
 
