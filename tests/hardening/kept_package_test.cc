@@ -102,6 +102,10 @@ struct BadEnd {
   fs::path program = PLAIN_BINARY;
 };
 
+// Fault plans counted from the first run of the delta applier on, past the renames of the run's
+// state record before it.
+const std::string kCountFromTheFirstDelta = "@MENDO.EXE";
+
 std::vector<BadEnd> bad_ends() {
   auto fake_programs_again = [](KeptPackage& t) { t.use_fake_programs(); };
   std::vector<BadEnd> ends = {
@@ -121,14 +125,16 @@ std::vector<BadEnd> bad_ends() {
       // instead. What the copy left goes, with the working directory.
       {"CopyOfADeltaCannotBeKept",
        [](KeptPackage& t) {
-         t.set_env("CODLGEN_FAULT", "link:2:" + std::to_string(EPERM) + ",rename:2:" + std::to_string(EIO));
+         t.set_env("CODLGEN_FAULT", "link:2:" + std::to_string(EPERM) + ",rename:2:" + std::to_string(EIO) +
+                                        kCountFromTheFirstDelta);
        },
        [](KeptPackage&) {}, "Error: rename($$$.$$$, ..\\eps.txt) failed", 0, FAULT_BINARY},
       // The first delta is kept as a copy and its member put in its place; the next member's
       // move fails, and the copy goes back.
       {"MoveFailsAfterAMemberWhoseDeltaIsACopy",
        [](KeptPackage& t) {
-         t.set_env("CODLGEN_FAULT", "link:1:" + std::to_string(EPERM) + ",rename:3:" + std::to_string(EIO));
+         t.set_env("CODLGEN_FAULT", "link:1:" + std::to_string(EPERM) + ",rename:3:" + std::to_string(EIO) +
+                                        kCountFromTheFirstDelta);
        },
        [](KeptPackage&) {}, "Error: rename($$$.$$$, ..\\eps.txt) failed", 0, FAULT_BINARY},
       {"DamagedOldMember",
