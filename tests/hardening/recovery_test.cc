@@ -177,10 +177,11 @@ TEST_F(Recovery, ALiveRunKeepsTheStartingDirectoryToItself) {
   expect_nothing_left();
 }
 
-// A program that a killed run started can still be at work (here the packer, which goes on to
-// make the whole archive after codlgen has died). It holds the run's lock on the directory, so
-// the next run touches nothing until it has ended; then that run removes the archive, which no
-// run vouched for, and rebuilds the edition.
+// A program that a killed run started can still be at work (a stand-in ending after codlgen died,
+// or any program on a host where children do not die with their parent; here the packer, which
+// goes on to make the whole archive). It holds the run's lock on the directory, so the next run
+// touches nothing until it has ended; then that run removes the archive, which no run vouched
+// for, and rebuilds the edition.
 TEST_F(Recovery, AProgramOfAKilledRunHoldsTheDirectoryUntilItEnds) {
   testsupport::adopt_orphans();
   write_package(package_with_two_deltas());
@@ -188,6 +189,7 @@ TEST_F(Recovery, AProgramOfAKilledRunHoldsTheDirectoryUntilItEnds) {
   install(SIGNALLING_TOOL_BINARY, bin(), "PKZIP.EXE");
   set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
   set_env("SIGNAL_PARENT", std::to_string(SIGKILL));
+  set_env("OUTLIVE_PARENT", "1");
   set_env("WAIT_FOR_FILE", go_on.string());
   testsupport::RunOptions options = run_options();
   options.stderr_file = root().parent_path() / "killed.err";
