@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <linux/close_range.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -132,9 +131,6 @@ struct ChildSetup {
   // reach); Landlock requires it of an unprivileged process anyway.
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) child_fails("cannot confine the host tool\n");
   if (!setup.confinement->apply()) child_fails("the kernel refused to confine the host tool\n");
-  // The tool gets no descriptor but the standard ones: none of what the stand-in inherited (the
-  // lock codlgen holds on its starting directory, say) is the tool's to hold.
-  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) child_fails("cannot close the host tool's descriptors\n");
   execve(setup.program, setup.argv, setup.envp);
   child_fails("cannot run the host tool\n");
 }

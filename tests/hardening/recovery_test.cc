@@ -52,6 +52,13 @@ class Recovery : public UpdatePackageTest {
     }
   }
 
+  // The old archive's directory relative to the starting directory: its path is then looked up in
+  // directories that only the test changes, so every run makes the same system calls (an
+  // absolute path is looked up through the temporary directory's parent, shared with others).
+  testsupport::RunResult run_from_relative_old_dir(const fs::path& program) {
+    return run({"lzh", "zip", "../" + old_dir_name}, program);
+  }
+
   // The calls of a complete run of the kill build, which kills nothing unless told.
   std::vector<testsupport::TracedCall> trace_of_complete_run() {
     fresh_root("trace");
@@ -59,7 +66,7 @@ class Recovery : public UpdatePackageTest {
     const fs::path trace = root().parent_path() / "calls.txt";
     fs::remove(trace);
     set_env("CODLGEN_CALL_TRACE", trace.string());
-    testsupport::RunResult complete = run_standard("lzh", "zip", KILL_BINARY);
+    testsupport::RunResult complete = run_from_relative_old_dir(KILL_BINARY);
     set_env("CODLGEN_CALL_TRACE", "");
     EXPECT_EQ(complete.exit_code, 0) << describe(complete);
     return testsupport::read_call_trace(trace);
@@ -67,7 +74,7 @@ class Recovery : public UpdatePackageTest {
 
   testsupport::RunResult killed_at_call(long n) {
     set_env("CODLGEN_KILL_AT_CALL", std::to_string(n));
-    testsupport::RunResult killed = run_standard("lzh", "zip", KILL_BINARY);
+    testsupport::RunResult killed = run_from_relative_old_dir(KILL_BINARY);
     set_env("CODLGEN_KILL_AT_CALL", "");
     return killed;
   }
