@@ -143,44 +143,51 @@ class Bench {
     add(row, stand_in, run(dir, host(kind.host_unpacker), host_words));
   }
 
-  // Old members, new members and their deltas, made by xdelta3 itself.
+  // The working directory of a rebuild: the old members as an unpacking tool may write them (in
+  // lower case: lhasa does), and beside it the starting directory with the deltas, named as the
+  // members are in the index. The deltas are made by xdelta3 itself.
   fs::path deltas(int count) {
-    fs::path dir = root_ / "deltas";
-    fs::create_directories(dir);
+    fs::path start = root_ / "deltas";
+    fs::path work = start / WORK_DIR;
+    fs::create_directories(work);
     for (int i = 0; i < count; ++i) {
       std::string old_text = bench::generated_text(40000, static_cast<unsigned>(i));
-      bench::write_file(dir / ("old" + std::to_string(i)), old_text);
-      bench::write_file(dir / ("new" + std::to_string(i)), bench::changed_text(old_text, static_cast<unsigned>(i)));
-      run(dir, host("xdelta3"), {"xdelta3", "-e", "-q", "-s", "old" + std::to_string(i), "new" + std::to_string(i),
-                                 "delta" + std::to_string(i)});
+      std::string name = member_name(i);
+      bench::write_file(work / lower(name), old_text);
+      bench::write_file(start / "new", bench::changed_text(old_text, static_cast<unsigned>(i)));
+      run(work, host("xdelta3"), {"xdelta3", "-e", "-q", "-s", lower(name), "../new", "../" + name});
     }
-    return dir;
+    fs::remove(start / "new");
+    return work;
   }
 
   // Every delta applied once by MENDO.EXE, once by xdelta3 alone, once by xdelta3 under the
   // minimal wrapper and once under the wrapper with the stand-ins' confinement, the order of the
-  // four rotating from delta to delta; the sums of the runs.
-  void apply(Row& row, const fs::path& dir, int count) {
+  // four rotating from delta to delta; the sums of the runs. MENDO.EXE is run as codlgen runs it,
+  // in the working directory: the member by its name in the index, the output "$$$.$$$", the
+  // delta "..\NAME". xdelta3 gets the host paths of the same files.
+  void apply(Row& row, const fs::path& work, int count) {
     Cost with_stand_in, alone, wrapped, confined;
     const fs::path xdelta3 = host("xdelta3");
+    const std::string output = "$$$.$$$";
     for (int i = 0; i < count; ++i) {
-      std::string n = std::to_string(i);
-      const std::vector<std::string> words{"xdelta3", "-d", "-q", "-D", "-R", "-s", "old" + n, "delta" + n, "out"};
+      std::string name = member_name(i);
+      const std::vector<std::string> words{"xdelta3", "-d", "-q", "-D", "-R", "-s", lower(name), "../" + name, output};
       std::vector<std::string> wrapper_words{"minimal_wrapper", xdelta3.string()};
       wrapper_words.insert(wrapper_words.end(), words.begin(), words.end());
       std::vector<std::string> confined_words = wrapper_words;
       confined_words.insert(confined_words.begin() + 1, "--confined");
       for (int k = 0; k < 4; ++k) {
-        fs::remove(dir / "OUT");
-        fs::remove(dir / "out");
+        fs::remove(work / output);
         switch ((i + k) % 4) {
-          case 0: with_stand_in += run(dir, program("MENDO.EXE"), {"MENDO.EXE", "OLD" + n, "OUT", "DELTA" + n}); break;
-          case 1: alone += run(dir, xdelta3, words); break;
-          case 2: wrapped += run(dir, MINIMAL_WRAPPER_BINARY, wrapper_words); break;
-          default: confined += run(dir, MINIMAL_WRAPPER_BINARY, confined_words); break;
+          case 0: with_stand_in += run(work, program("MENDO.EXE"), {"MENDO.EXE", name, output, "..\\" + name}); break;
+          case 1: alone += run(work, xdelta3, words); break;
+          case 2: wrapped += run(work, MINIMAL_WRAPPER_BINARY, wrapper_words); break;
+          default: confined += run(work, MINIMAL_WRAPPER_BINARY, confined_words); break;
         }
       }
     }
+    fs::remove(work / output);
     add(row, with_stand_in, alone);
     row.wrapper_seconds.push_back(wrapped.wall);
     row.wrapper_cpu.push_back(wrapped.cpu);
@@ -294,7 +301,10 @@ void write_section(const std::vector<Row>& rows, int rounds, const std::string& 
       << rounds << " rounds;\nmedian [min - max] of the rounds. Packing takes kept members from the working\n"
          "directory, named in upper case by the response file (\"$ODL$.WRK\\\\M0000.TXT\") and in lower case\n"
          "on disk, 20 MiB in all; the host tool gets the files by their host paths. MENDO.EXE: the sum\n"
-         "of 100 runs, one delta each (40 kB members), against the same 100 runs of xdelta3.\n\n"
+         "of 100 runs, one delta each (40 kB members), against the same 100 runs of xdelta3; it runs as\n"
+         "codlgen runs it, in a working directory of 100 members in lower case (as lhasa writes them),\n"
+         "given the member's name in upper case, \"$$$.$$$\" and \"..\\\\NAME\", so that it reads that\n"
+         "directory once to find the member.\n\n"
          "Wall time; CPU time (user and system, the stand-in's with its host tool's) is the steadier\n"
          "measure of what a stand-in adds on a loaded machine.\n\n"
          "| stand-in | host tool | work | stand-in | host tool | stand-in / host tool | extra per member | extra CPU per member |\n"
