@@ -18,8 +18,8 @@ std::string member_problem(const Member& member);
 // grows with n log n, not with the square of the members.
 void check_members(const std::vector<Member>& members);
 
-// The name with ASCII letters folded to lower case: two names unpack to the same file when
-// their folded forms are equal.
+// The name with ASCII letters folded to one case (platform/ascii_case.h): two names unpack to the
+// same file when their folded forms are equal.
 std::string folded_name(const std::string& name);
 
 }  // namespace standins

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <exception>
-#include <strings.h>
 
 #include "failure.h"
+#include "platform/ascii_case.h"
 
 namespace standins {
 
@@ -13,7 +13,7 @@ bool arguments_match(const Arguments& words, const Arguments& pattern) {
   for (size_t i = 0; i < words.size(); ++i) {
     if (pattern[i] == "*") {
       if (words[i].empty()) return false;
-    } else if (strcasecmp(words[i].c_str(), pattern[i].c_str()) != 0) {
+    } else if (!equal_ignoring_case(words[i].c_str(), pattern[i].c_str())) {
       return false;
     }
   }

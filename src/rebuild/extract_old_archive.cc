@@ -29,7 +29,7 @@ FixedText<PROGRAM_PATH_SLOT_SIZE + PARENT_PREFIX_LENGTH> unpack_program_seen_fro
 FixedText<PATH_BUFFER_SIZE + PARENT_PREFIX_LENGTH> old_archive_seen_from_work_dir;
 
 void make_work_dir() {
-  if (!platform::make_directory(WORK_DIR)) fatal_error("Unable to create working directory");
+  if (!platform::make_directory(WORK_DIR)) fatal_error(WORK_DIR_FAILURE);
   // Registered only now, so that a "$odl$.wrk" that was there before is never removed.
   platform::register_exit_handler(remove_work_dir);
   // Before anything is extracted, so that no member can take its name.
@@ -53,7 +53,7 @@ void run_unpack_program() {
   platform::interrupt_point();
   if (status != 0) {
     return_from_work_dir();
-    fatal_error_with("%s failed", rd_entry->unpack_program);
+    fatal_error_with(PROGRAM_FAILED_FORMAT, rd_entry->unpack_program);
   }
 }
 
@@ -65,10 +65,10 @@ void extract_old_archive() {
   make_work_dir();
   compose_old_archive_path(old_archive_path, old_lines.slots[TAG_SLOT]);
   if (!file_exists(old_archive_path.c_str())) {
-    fatal_error_with("Can't locate %s", old_archive_path.c_str());
+    fatal_error_with(CANT_LOCATE_FORMAT, old_archive_path.c_str());
   }
   // Just created, so the change can hardly fail; if it does all the same, the unpack program must
   // not run in the starting directory.
-  if (!enter_work_dir()) fatal_error("Unable to create working directory");
+  if (!enter_work_dir()) fatal_error(WORK_DIR_FAILURE);
   run_unpack_program();
 }

@@ -29,7 +29,7 @@ void run_pack_program() {
     // or, after an interrupt, the work of a run that does not count.
     platform::delete_file(new_archive_path.c_str());
     platform::interrupt_point();
-    fatal_error_with("%s failed", wr_entry->pack_program);
+    fatal_error_with(PROGRAM_FAILED_FORMAT, wr_entry->pack_program);
   }
 }
 
