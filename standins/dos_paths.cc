@@ -20,7 +20,8 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // Paths whose last component the listing cannot stand for: a drive, which names nothing here;
 // no last component at all (a trailing separator); "." and "..".
 bool needs_whole_resolution(const std::string& dos_path, const std::string& last) {
-  return platform::has_drive_prefix(dos_path.c_str()) || last.empty() || last == "." || last == "..";
+  bool drive = platform::has_drive_prefix(dos_path.c_str());
+  return drive || last.empty() || last == "." || last == "..";
 }
 
 }  // namespace
@@ -50,14 +51,13 @@ std::filesystem::path PathResolver::host_path(const std::string& dos_path) {
   std::string dir = separator == std::string::npos ? "" : dos_path.substr(0, separator + 1);
   while (dir.size() > 1 && is_separator(dir.back())) dir.pop_back();
   const Listing& listing = listing_of(dir);
-  const std::string* chosen = nullptr;
+  const char* chosen = nullptr;
   auto spellings = listing.names_by_folded_name.find(folded_name(last));
   if (spellings != listing.names_by_folded_name.end()) {
     for (const std::string& name : spellings->second)
-      if (platform::better_entry_for(last.c_str(), name.c_str(), chosen ? chosen->c_str() : nullptr))
-        chosen = &name;
+      if (platform::better_entry_for(last.c_str(), name.c_str(), chosen)) chosen = name.c_str();
   }
-  std::filesystem::path path = listing.dir / (chosen ? *chosen : last);
+  std::filesystem::path path = listing.dir / (chosen ? std::string(chosen) : last);
   if (path.native().size() >= PATH_MAX) fail("cannot name " + dos_path + " on this host");
   return path;
 }

@@ -19,7 +19,8 @@ constexpr const char* INVALID_MEMBER_NAME_FORMAT = "Invalid member name %s";
 void check_member_name(const char* line, int column) {
   PathBuffer name;
   cut_name_field(name, nullptr, line, column);
-  if (!is_valid_member_name(name.c_str())) fatal_error_with(INVALID_MEMBER_NAME_FORMAT, name.c_str());
+  if (!is_valid_member_name(name.c_str()))
+    fatal_error_with(INVALID_MEMBER_NAME_FORMAT, name.c_str());
 }
 
 // A changed or added member lies in the starting directory, where the response file is written,

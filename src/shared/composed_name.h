@@ -13,7 +13,7 @@ struct ComposedName {
 
 // The parts, each a terminated text of known size, one after another.
 template <size_t... Sizes>
-constexpr ComposedName<(Sizes + ...) - sizeof...(Sizes) + 1> joined(const char (&... parts)[Sizes]) {
+constexpr auto joined(const char (&... parts)[Sizes]) {
   ComposedName<(Sizes + ...) - sizeof...(Sizes) + 1> name;
   size_t end = 0;
   auto append = [&](const char* part, size_t size) {
