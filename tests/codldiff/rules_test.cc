@@ -112,7 +112,7 @@ TEST(RebuildCollisions, FollowTheArchiverTable) {
   const char* const delivered[] = {"unrar.exe", "Unrar.Com", "RAR.EXE", "rar.com", "CODL2.RAR",
                                    "LHA.EXE", "CODL2.LZH", "pkzip.exe", "CODL2.ZIP"};
   std::vector<Member> members;
-  for (const char* name : delivered) members.push_back(Member{name, name});
+  for (const char* name : delivered) members.push_back(Member{name, name, {}});
   Plan plan;
   for (const Member& member : members)
     plan.entries.push_back(PlanEntry{member.name, Change::added, nullptr, &member, ""});

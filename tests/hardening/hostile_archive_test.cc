@@ -116,7 +116,7 @@ TEST_F(HostileArchive, MembersThatCouldLandOutsideAreRefused) {
 // Before the mend PKUNZIP.EXE succeeded on an empty ZIP without running unzip, and the run failed
 // later on its first delta, as if the applier were at fault.
 TEST_F(HostileArchive, AnOldArchiveWithoutMembersFailsItsUnpacker) {
-  for (const ArchiveKind& kind : ARCHIVE_KINDS) {
+  for (const ArchiveKind& kind : archive_kinds()) {
     SCOPED_TRACE(kind.type);
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
