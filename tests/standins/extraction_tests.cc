@@ -222,8 +222,12 @@ TEST(PrivateDirectory, ThatCannotBeMadeIsReportedWithTheSystemsReason) {
   testsupport::RunOptions options;
   options.working_dir = work;
   options.environment = plain_environment();
+  // The build tree may lie where the unprivileged user cannot reach (a clone in a private
+  // temporary directory), so the stand-in runs from a copy beside the archive.
+  const fs::path program = root / "PKUNZIP.EXE";
+  fs::copy_file(standin("PKUNZIP.EXE"), program);
 
-  auto result = testsupport::run_program(AS_NOBODY_BINARY, {standin("PKUNZIP.EXE").string(), "-e", "..\\CODLOLD.ZIP"},
+  auto result = testsupport::run_program(AS_NOBODY_BINARY, {program.string(), "-e", "..\\CODLOLD.ZIP"},
                                          options);
 
   fs::permissions(work, fs::perms::owner_all);
