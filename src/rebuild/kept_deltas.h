@@ -11,10 +11,7 @@
 
 #include "shared/fixed_names.h"
 
-// The directory's own name; it begins with a point, which no DOS name does.
-constexpr char KEPT_DELTAS_NAME[] = ".deltas";
-
-// The directory seen from the starting directory.
+// The directory (KEPT_DELTAS_NAME) seen from the starting directory.
 inline constexpr auto KEPT_DELTAS_DIR_NAME = joined(WORK_DIR_PREFIX_NAME.text, KEPT_DELTAS_NAME);
 constexpr const char* KEPT_DELTAS_DIR = KEPT_DELTAS_DIR_NAME.text;
 
@@ -28,3 +25,9 @@ bool keep_delta(const char* member);
 
 // The run is complete: at exit the kept deltas are dropped instead of put back.
 void drop_kept_deltas_at_exit();
+
+// For the deltas that a run which ended without its exit handlers left kept, by the names found
+// in KEPT_DELTAS_DIR, with the starting directory current: puts each back over its rebuilt
+// member or, when that run was complete, drops it, and removes KEPT_DELTAS_DIR. False when
+// anything stays there; a delta that cannot be put back is named on the error stream.
+bool restore_deltas_left_kept(bool run_was_complete);
