@@ -3,13 +3,14 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <limits.h>
-#include <strings.h>
 
 #include <sstream>
 
 #include "failure.h"
 #include "member_checks.h"
 #include "regular_file.h"
+#include "platform/ascii_case.h"
+#include "platform/dos_lookup.h"
 #include "platform/platform.h"
 
 namespace standins {
@@ -20,18 +21,16 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // Paths whose last component the listing cannot stand for: a drive, which names nothing here;
 // no last component at all (a trailing separator); "." and "..".
 bool needs_whole_resolution(const std::string& dos_path, const std::string& last) {
-  bool drive = dos_path.size() >= 2 && dos_path[1] == ':';
+  bool drive = platform::has_drive_prefix(dos_path.c_str());
   return drive || last.empty() || last == "." || last == "..";
 }
 
-// Whether name equals folded (a folded_name) once its ASCII letters are folded the same way.
-bool equal_once_folded(const char* name, const std::string& folded) {
-  size_t i = 0;
-  for (; name[i] != '\0'; ++i) {
-    char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
-    if (i == folded.size() || c != folded[i]) return false;
-  }
-  return i == folded.size();
+// Whether any spelling but this one can name the same entry: only a name with an ASCII letter
+// has other spellings.
+bool has_other_spellings(const std::string& name) {
+  for (char c : name)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return false;
 }
 
 }  // namespace
@@ -51,9 +50,7 @@ void PathResolver::read_whole(Listing& listing) {
   if (DIR* stream = opendir(listing.dir.c_str())) {
     while (const dirent* entry = readdir(stream)) {
       std::string name = entry->d_name;
-      listing.names.insert(name);
-      auto [first, inserted] = listing.first_by_folded_name.emplace(folded_name(name), name);
-      if (!inserted && name < first->second) first->second = name;
+      listing.names_by_folded_name[folded_name(name)].push_back(name);
     }
     closedir(stream);
   }
@@ -62,31 +59,26 @@ void PathResolver::read_whole(Listing& listing) {
 std::string PathResolver::entry_for(Listing& listing, const std::string& name) {
   if (!listing.read_whole) {
     struct stat exact {};
-    if (lstat((listing.dir / name).c_str(), &exact) == 0) return name;
-    if (name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") == std::string::npos) return name;
+    if (lstat((listing.dir / name).c_str(), &exact) == 0 || !has_other_spellings(name)) return name;
     // MENDO.EXE's three names each cost a read; a response file's lot reads the directory once more.
     constexpr int names_sought_alone = 3;
     if (++listing.names_sought > names_sought_alone) read_whole(listing);
   }
+  std::string chosen;
+  auto offer = [&](const std::string& entry) {
+    if (platform::better_entry_for(name.c_str(), entry.c_str(), chosen.empty() ? nullptr : chosen.c_str()))
+      chosen = entry;
+  };
   if (listing.read_whole) {
-    if (listing.names.count(name) != 0) return name;
-    auto other = listing.first_by_folded_name.find(folded_name(name));
-    return other != listing.first_by_folded_name.end() ? other->second : name;
-  }
-  // One pass over the directory for this name alone, keeping nothing else.
-  const std::string wanted = folded_name(name);
-  std::string first;
-  if (DIR* stream = opendir(listing.dir.c_str())) {
-    while (const dirent* entry = readdir(stream)) {
-      if (name == entry->d_name) {
-        first = name;
-        break;
-      }
-      if (equal_once_folded(entry->d_name, wanted) && (first.empty() || first > entry->d_name)) first = entry->d_name;
-    }
+    auto spellings = listing.names_by_folded_name.find(folded_name(name));
+    if (spellings != listing.names_by_folded_name.end())
+      for (const std::string& entry : spellings->second) offer(entry);
+  } else if (DIR* stream = opendir(listing.dir.c_str())) {
+    // One pass over the directory for this name alone, keeping nothing else.
+    while (const dirent* entry = readdir(stream)) offer(entry->d_name);
     closedir(stream);
   }
-  return first.empty() ? name : first;
+  return chosen.empty() ? name : chosen;
 }
 
 std::filesystem::path PathResolver::host_path(const std::string& dos_path) {
@@ -130,7 +122,7 @@ std::string last_component(const std::string& name) {
 }
 
 bool same_name_ignoring_case(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
+  return equal_ignoring_case(a.c_str(), b.c_str());
 }
 
 }  // namespace standins
