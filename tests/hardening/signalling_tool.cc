@@ -58,19 +58,9 @@ bool still_pending(pid_t pid, int signal_number) {
   return false;
 }
 
-void pass_over(int) {}
-
 // Two signals that stand pending together are taken in the order of their numbers, not of their
-// sending: each waits until the one before has been taken (bounded, the test then shows it). The
-// parent may hand the first on to this program; it goes on all the same until it has sent them
-// all, and then gets back the dispositions it was started with.
+// sending: each waits until the one before has been taken (bounded, the test then shows it).
 void signal_in_order(pid_t parent, const std::string& numbers) {
-  const int handed_back[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-  struct sigaction passed_over {}, started_with[4];
-  passed_over.sa_handler = pass_over;
-  sigemptyset(&passed_over.sa_mask);
-  bool several = numbers.find(',') != std::string::npos;
-  for (int i = 0; several && i < 4; ++i) sigaction(handed_back[i], &passed_over, &started_with[i]);
   std::istringstream list(numbers);
   int previous = 0;
   for (std::string number; std::getline(list, number, ',');) {
@@ -79,7 +69,6 @@ void signal_in_order(pid_t parent, const std::string& numbers) {
     previous = std::atoi(number.c_str());
     kill(parent, previous);
   }
-  for (int i = 0; several && i < 4; ++i) sigaction(handed_back[i], &started_with[i], nullptr);
 }
 
 }  // namespace
