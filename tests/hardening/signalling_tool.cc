@@ -105,11 +105,11 @@ void record_disposition(const char* file, int signal_number) {
 int main(int argc, char* argv[]) {
   if (const char* outlive = std::getenv("OUTLIVE_PARENT"); outlive && *outlive) prctl(PR_SET_PDEATHSIG, 0);
   std::string descriptors = missing_descriptors();
-  if ((interrupt_record = std::getenv("RECORD_INTERRUPT")) != nullptr) {
+  if ((interrupt_record = std::getenv("RECORD_INTERRUPT")) != nullptr)
     for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(number, record_interrupt);
-    std::ofstream ready(interrupt_record);
-  }
   if (const char* ignored = std::getenv("IGNORE_SIGNAL"); ignored && *ignored) signal(std::atoi(ignored), SIG_IGN);
+  // Ready once every disposition above is in place.
+  if (interrupt_record != nullptr) std::ofstream ready(interrupt_record);
   if (const char* record = std::getenv("RECORD_DESCRIPTORS"))
     std::ofstream(record, std::ios::app) << descriptors << "\n";
   if (const char* record = std::getenv("RECORD_SIGPIPE")) record_disposition(record, SIGPIPE);
