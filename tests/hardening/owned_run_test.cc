@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "crafted_archives.h"
 #include "standins/archive_bytes.h"
 #include "support/update_package.h"
 
@@ -26,18 +27,6 @@ using standin_tests::CraftedMember;
 using testsupport::children_of;
 using testsupport::describe;
 
-struct UnpackTool {
-  std::string type;  // the archive type argument and extension
-  std::string tool;  // the host tool its stand-in runs
-  std::string (*craft)(const std::vector<CraftedMember>&);
-};
-
-const std::vector<UnpackTool> UNPACK_TOOLS = {
-    {"LZH", "lhasa", standin_tests::lzh_bytes},
-    {"ARJ", "arj", standin_tests::arj_bytes},
-    {"ZIP", "unzip", standin_tests::zip_bytes},
-};
-
 // A package without deltas (the stand-in applier wants real ones): alpha.txt kept, taken from the
 // old archive into the new one, and delta.txt added.
 Package kept_and_added() {
@@ -48,10 +37,10 @@ Package kept_and_added() {
   return package;
 }
 
-std::string old_archive_of(const Package& package, const UnpackTool& unpack) {
+std::string old_archive_of(const Package& package, const ArchiveKind& kind) {
   std::vector<CraftedMember> members;
   for (const Member& member : package.old_members) members.push_back({member.name, member.content});
-  return unpack.craft(members);
+  return kind.craft(members);
 }
 
 bool eventually(const std::function<bool()>& holds, int seconds = 30) {
@@ -89,7 +78,8 @@ class BackgroundRun {
     if (out < 0 || err_fd < 0 || null_input < 0 || dup2(null_input, 0) < 0 || dup2(out, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(dir.c_str()) != 0)
       _exit(126);
-    signal(SIGPIPE, SIG_DFL);
+    // As from an interactive shell, whatever this test was started with.
+    for (int signal_number : {SIGPIPE, SIGINT, SIGHUP, SIGQUIT, SIGTERM}) signal(signal_number, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -159,12 +149,12 @@ class OwnedRun : public UpdatePackageTest {
 // own, and rewrites them once codlgen has checked them: without the stand-in ending that process,
 // the new archive held the rewritten bytes and the run exited 0.
 TEST_F(OwnedRun, NothingAnUnpackToolLeavesBehindChangesAMemberAfterItsCheck) {
-  for (const UnpackTool& unpack : UNPACK_TOOLS) {
+  for (const ArchiveKind& unpack : archive_kinds()) {
     SCOPED_TRACE(unpack.type);
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
     fs::path tools = root() / "tools";
-    install(MEDDLING_TOOL_BINARY, tools, unpack.tool);
+    install(MEDDLING_TOOL_BINARY, tools, unpack.host_tool);
     set_env("PATH", tools.string() + ":" + bin().string() + ":/usr/bin:/bin");
     Package package = kept_and_added();
     std::string archive = old_archive_of(package, unpack);
@@ -184,7 +174,7 @@ TEST_F(OwnedRun, NothingAnUnpackToolLeavesBehindChangesAMemberAfterItsCheck) {
 TEST_F(OwnedRun, StartedWithoutStandardInputTheRunCompletes) {
   use_standins(CODLGEN_STANDINS_DIR);
   Package package = kept_and_added();
-  std::string archive = old_archive_of(package, UNPACK_TOOLS[2]);
+  std::string archive = old_archive_of(package, archive_kind("ZIP"));
   write_package(package, "ZIP", &archive);
 
   testsupport::RunResult result = run(
@@ -230,7 +220,7 @@ TEST_F(OwnedRun, AFifoUnderANameTheRunOpensIsRefusedAtOnce) {
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
     Package package = kept_and_added();
-    std::string archive = old_archive_of(package, UNPACK_TOOLS[2]);
+    std::string archive = old_archive_of(package, archive_kind("ZIP"));
     write_package(package, "ZIP", &archive);
     fs::remove(start() / name);
     ASSERT_EQ(mkfifo((start() / name).c_str(), 0600), 0);
@@ -244,29 +234,43 @@ TEST_F(OwnedRun, AFifoUnderANameTheRunOpensIsRefusedAtOnce) {
   }
 }
 
-// An interrupt of codlgen alone (SIGTERM from another process, not the terminal's Ctrl-C, which
-// reaches the child as well) while it waits for a child: the child gets the same signal, and one
-// that ignores it is killed after a grace period. Before, codlgen waited as long as the child ran.
+// An interrupt of codlgen alone (from another process, not the terminal's Ctrl-C, which reaches
+// the child as well) while it waits for a child: the child gets the same signal (SIGQUIT as
+// SIGTERM, which leaves no core dump), so that a stand-in can clean up, and one that ignores it
+// is killed after a grace period. Before, codlgen waited as long as the child ran.
 TEST_F(OwnedRun, AnInterruptEndsTheWaitForAChild) {
-  for (bool ignoring : {false, true}) {
-    SCOPED_TRACE(ignoring ? "a child that ignores it" : "a plain child");
+  struct Case {
+    int sent;
+    bool ignoring;
+    int handed_on;  // 0: none that the child saw
+  };
+  const std::vector<Case> cases{
+      {SIGTERM, false, SIGTERM}, {SIGINT, false, SIGINT}, {SIGHUP, false, SIGHUP},
+      {SIGQUIT, false, SIGTERM}, {SIGTERM, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sent)) + (c.ignoring ? ", a child that ignores it" : ", a plain child"));
     fresh_root("case");
     write_package(package_with_two_deltas());
     install(SIGNALLING_TOOL_BINARY, bin(), "LHA.EXE");
     set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
     set_env("WAIT_FOR_FILE", (root() / "never").string());
-    if (ignoring) set_env("IGNORE_SIGNAL", std::to_string(SIGTERM));
+    const fs::path record = root() / "interrupt.txt";
+    set_env("RECORD_INTERRUPT", record.string());
+    set_env("IGNORE_SIGNAL", c.ignoring ? std::to_string(c.sent) : "");
     Snapshot before = snapshot(start());
     BackgroundRun codlgen(*this, {"lzh", "zip", old_dir().string()}, root() / "err.txt");
     ASSERT_TRUE(eventually([&] { return !children_of(codlgen.pid()).empty(); }));
     pid_t child = children_of(codlgen.pid())[0];
+    ASSERT_TRUE(eventually([&] { return fs::exists(record); })) << "the child never got ready";
 
-    kill(codlgen.pid(), SIGTERM);
+    kill(codlgen.pid(), c.sent);
 
     ASSERT_TRUE(codlgen.ended_within(25)) << "codlgen still waits for its child";
-    EXPECT_TRUE(ended_by(codlgen.status(), SIGTERM)) << codlgen.status();
+    EXPECT_TRUE(ended_by(codlgen.status(), c.sent)) << codlgen.status();
     EXPECT_EQ(codlgen.err(), "Error: interrupted\n");
     EXPECT_TRUE(kill(child, 0) != 0 && errno == ESRCH) << "the child outlived codlgen";
+    EXPECT_EQ(testsupport::read_file(record), c.handed_on == 0 ? "" : std::to_string(c.handed_on) + "\n");
     EXPECT_EQ(changed_entries(before, snapshot(start())), std::vector<std::string>{});
   }
 }
@@ -348,7 +352,7 @@ TEST_F(OwnedRun, APackStandInDeliversNothingOnceCodlgenIsKilled) {
   testsupport::write_file(tools / "zip.go", go.string() + "\n");
   set_env("PATH", tools.string() + ":" + bin().string() + ":/usr/bin:/bin");
   Package package = kept_and_added();
-  std::string archive = old_archive_of(package, UNPACK_TOOLS[2]);
+  std::string archive = old_archive_of(package, archive_kind("ZIP"));
   write_package(package, "ZIP", &archive);
   BackgroundRun codlgen(*this, {"zip", "zip", old_dir().string()}, root() / "err.txt");
   auto zip_waits = [&] {
