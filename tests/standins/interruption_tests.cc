@@ -138,12 +138,18 @@ TEST_F(StandInLife, BeforeItsToolRunsNothingOfItsOwnIsLeft) {
       list += name + "\r\n";
     }
     write_file(start / "codlgen.rsp", list);
-    Background packer("PKZIP.EXE", {"-a", "NEW.ZIP", "@codlgen.rsp"}, start, output);
-
-    ASSERT_TRUE(packer.stop_when([&] { return !private_dirs(start).empty(); }));
-    ASSERT_FALSE(has_children(packer.pid())) << "caught too late: zip runs already";
-    packer.interrupt(signal_number);
-    int status = packer.wait();
+    // On a loaded machine the poll may see the directory only once zip runs: that attempt shows
+    // the tool's interruption, not this moment, so it is ended and the stand-in caught again.
+    int status = 0;
+    bool caught_before_the_tool = false;
+    for (int attempt = 0; attempt < 5 && !caught_before_the_tool; ++attempt) {
+      Background packer("PKZIP.EXE", {"-a", "NEW.ZIP", "@codlgen.rsp"}, start, output);
+      ASSERT_TRUE(packer.stop_when([&] { return !private_dirs(start).empty(); }));
+      caught_before_the_tool = !has_children(packer.pid());
+      packer.interrupt(signal_number);
+      status = packer.wait();
+    }
+    ASSERT_TRUE(caught_before_the_tool) << "caught too late five times: zip ran already";
 
     EXPECT_TRUE(ended_by(status, signal_number)) << status;
     EXPECT_EQ(private_dirs(start), std::vector<std::string>{});
