@@ -69,4 +69,12 @@ Collection make_collection(const fs::path& root, const CollectionShape& shape,
   return c;
 }
 
+std::filesystem::path copy_standins(const std::filesystem::path& root) {
+  std::filesystem::path standins = root / "bin";
+  std::filesystem::create_directory(standins);
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(STANDINS_DIR))
+    std::filesystem::copy_file(entry.path(), standins / entry.path().filename());
+  return standins;
+}
+
 }  // namespace bench

@@ -22,6 +22,11 @@ struct Collection {
   std::map<std::string, std::string> digests;  // the three index digests codldiff printed
 };
 
+// Copies the built stand-ins to root/bin and gives that directory. They run from there, from a
+// short temporary directory, so that a PATH element and a backslash and "MENDO.EXE" fit codlgen's
+// 67-character candidate path wherever the build lies.
+std::filesystem::path copy_standins(const std::filesystem::path& root);
+
 // Writes old/, new/, package/ and archives/CODL9612.<TYPE> under root.
 Collection make_collection(const std::filesystem::path& root, const CollectionShape& shape,
                            const std::filesystem::path& codldiff,

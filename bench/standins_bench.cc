@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive_kinds.h"
+#include "collection.h"
 #include "harness.h"
 #include "summary.h"
 
@@ -56,10 +57,7 @@ std::string member_name(int i) {
 
 class Bench {
  public:
-  explicit Bench(const fs::path& root) : root_(root), standins_(root / "bin") {
-    fs::create_directory(standins_);
-    for (const fs::directory_entry& entry : fs::directory_iterator(STANDINS_DIR))
-      fs::copy_file(entry.path(), standins_ / entry.path().filename());
+  explicit Bench(const fs::path& root) : root_(root), standins_(bench::copy_standins(root)) {
     environment_ = {{"PATH", standins_.string() + ":" + bench::host_path()}};
   }
 

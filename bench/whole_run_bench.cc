@@ -253,12 +253,7 @@ int main(int argc, char** argv) {
   const bench::ArchiveKind& new_kind = bench::archive_kind(new_type);
   bench::TempDir temp;
   std::fprintf(stderr, "making the collection and its package...\n");
-  // A PATH element and a backslash and "MENDO.EXE" must fit codlgen's 67-character candidate, so
-  // the stand-ins run from the short temporary directory, wherever the build lies.
-  fs::path standins = temp.path() / "bin";
-  fs::create_directory(standins);
-  for (const fs::directory_entry& entry : fs::directory_iterator(STANDINS_DIR))
-    fs::copy_file(entry.path(), standins / entry.path().filename());
+  fs::path standins = bench::copy_standins(temp.path());
   bench::Collection collection = bench::make_collection(temp.path(), shape, CODLDIFF_BINARY, standins);
   WholeRun whole(temp.path(), collection, standins, old_kind, new_kind);
   Pair warm_up;
