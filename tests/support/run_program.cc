@@ -185,6 +185,10 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   return result;
 }
 
+std::map<std::string, std::string> host_tool_environment() {
+  return {{"PATH", "/usr/bin:/bin"}, {"JAVA_TOOL_OPTIONS", "-XX:-UsePerfData"}};
+}
+
 std::string describe(const RunResult& result) {
   std::ostringstream text;
   if (!result.start_error.empty()) text << "not started: " << result.start_error << "\n";

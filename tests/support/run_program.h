@@ -35,6 +35,12 @@ struct RunResult {
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
+// The whole environment of a host tool that a test runs itself (an archiver packing an old edition,
+// say): PATH=/usr/bin:/bin and nothing of the test's own, so that no option variable changes what
+// the tool does; and Java's runtime (jlha) keeps no performance-data file in /tmp, which it would
+// otherwise leave behind there.
+std::map<std::string, std::string> host_tool_environment();
+
 // A readable account of a result, for failure messages: EXPECT_EQ(..) << describe(result).
 std::string describe(const RunResult& result);
 
