@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/testing/hook_points.h"
 
 namespace platform {
 namespace {
@@ -12,8 +12,6 @@ constexpr int exit_handler_slots = 32;
 
 void (*exit_handlers[exit_handler_slots])();
 int exit_handler_count = 0;
-
-void (*exit_hook)(int status) = nullptr;
 
 // Each handler leaves the registry before it runs, so a handler that ends the process itself
 // cannot run twice.
@@ -46,7 +44,7 @@ void exit_process(int status) {
   close_all_streams();
   std::fflush(stdout);
   std::fflush(stderr);
-  if (exit_hook != nullptr) exit_hook(status);
+  if constexpr (TEST_HOOKS) testing::at_process_end(status);
   // A Windows parent sees all 32 bits of an exit code; the system's statuses are DOS ones.
   std::exit(status & 0xFF);
 }
@@ -54,9 +52,3 @@ void exit_process(int status) {
 const char* get_env(const char* name) { return std::getenv(name); }
 
 }  // namespace platform
-
-namespace platform::testing {
-
-void set_exit_hook(void (*hook)(int status)) { exit_hook = hook; }
-
-}  // namespace platform::testing

@@ -1,6 +1,6 @@
-// Interrupts, the part every host shares: the action at the safe points, the end of the process
-// for an interrupt, and the test-only raise at the nth point. How interrupts are recorded and how
-// the process finally ends are the host's (posix/interrupts-posix.cc, win32/interrupts-win32.cc).
+// Interrupts, the part every host shares: the action at the safe points and the end of the process
+// for an interrupt. How interrupts are recorded and how the process finally ends are the host's
+// (posix/interrupts-posix.cc, win32/interrupts-win32.cc).
 #include "platform/interrupts.h"
 
 #include <csignal>
@@ -8,6 +8,7 @@
 
 #include "platform/host_interrupts.h"
 #include "platform/platform.h"
+#include "platform/testing/hook_points.h"
 
 namespace platform {
 namespace {
@@ -16,9 +17,6 @@ void (*interrupt_action)() = nullptr;
 bool action_started = false;
 // Set once the process is ending for an interrupt; read by the last exit handler.
 int ending_signal = 0;
-
-int raise_signal = 0;
-int points_until_raise = 0;
 
 // The last exit handler: after everything else is cleaned up, the message, then the end by the
 // same signal, so that the parent sees how the run ended.
@@ -38,11 +36,7 @@ void catch_interrupts(void (*act)()) {
 }
 
 void interrupt_point() {
-  if (raise_signal != 0 && --points_until_raise == 0) {
-    int signal_number = raise_signal;
-    raise_signal = 0;
-    std::raise(signal_number);
-  }
+  if constexpr (TEST_HOOKS) testing::at_interrupt_point();
   if (pending_interrupt() == 0 || action_started || interrupt_action == nullptr) return;
   action_started = true;
   interrupt_action();
@@ -55,12 +49,3 @@ void end_by_interrupt() {
 }
 
 }  // namespace platform
-
-namespace platform::testing {
-
-void raise_at_interrupt_point(int signal_number, int nth) {
-  raise_signal = nth > 0 ? signal_number : 0;
-  points_until_raise = nth;
-}
-
-}  // namespace platform::testing

@@ -28,11 +28,3 @@ void interrupt_point();
 [[noreturn]] void end_by_interrupt();
 
 }  // namespace platform
-
-namespace platform::testing {
-
-// Test-only: raises the signal within the process at the nth call of interrupt_point from now
-// on (1 for the next one), as if it arrived just before that point.
-void raise_at_interrupt_point(int signal_number, int nth);
-
-}  // namespace platform::testing

@@ -6,12 +6,12 @@
 #include "shared/name_field.h"
 #include "shared/path_buffer.h"
 #include "shared/scratch_buffer.h"
-#include "shared/work_dir_return.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "rebuild/kept_deltas.h"
+#include "rebuild/work_dir_return.h"
 #include "tools/child_programs.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include "shared/fixed_names.h"
 #include "shared/paths.h"
 #include "shared/path_buffer.h"
-#include "shared/work_dir_return.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "rebuild/kept_deltas.h"
+#include "rebuild/work_dir_return.h"
 #include "tools/child_programs.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include "shared/fatal_error.h"
 #include "shared/fixed_names.h"
 #include "shared/path_buffer.h"
-#include "shared/work_dir_return.h"
 #include "index/line_table.h"
 #include "platform/file_links.h"
 #include "platform/platform.h"
+#include "rebuild/work_dir_return.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "run/interrupted_run.h"
 
-#include "shared/work_dir_return.h"
+#include "rebuild/work_dir_return.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 

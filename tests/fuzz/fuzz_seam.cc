@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/fault_injection.h"
+#include "platform/testing/hooks.h"
 
 namespace fuzzing {
 namespace {

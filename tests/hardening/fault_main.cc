@@ -1,12 +1,12 @@
 // codlgen with one injected failure, for tests only: CODLGEN_FAULT=op:nth:errno makes the nth call
-// of that platform operation fail with that error number (platform/fault_injection.h). At the very
+// of that platform operation fail with that error number (platform/testing/hooks.h). At the very
 // end of the process, after codlgen's own exit handlers, it says on the error stream whether the
 // planned failure happened.
 #include <cstdio>
 #include <cstdlib>
 
 #include "run/run_sequence.h"
-#include "platform/fault_injection.h"
+#include "platform/testing/hooks.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "run/run_sequence.h"
-#include "platform/interrupts.h"
+#include "platform/testing/hooks.h"
 
 int main(int argc, char* argv[]) {
   if (const char* plan = std::getenv("CODLGEN_RAISE")) {

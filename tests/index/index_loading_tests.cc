@@ -9,8 +9,8 @@
 
 #include "index/index_files.h"
 #include "index/line_table.h"
-#include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/testing/hooks.h"
 #include "support/captured_stdout.h"
 #include "support/files.h"
 #include "support/reference_digest.h"

@@ -1,15 +1,17 @@
-#include "platform/fault_injection.h"
+#include "platform/testing/hooks.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "forked.h"
 #include "in_temp_dir.h"
+#include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "support/files.h"
 
@@ -173,6 +175,21 @@ TEST_F(FaultInjection, FailingLinkOfTheRenameFallbackLeavesBothNames) {
   EXPECT_FALSE(fs::exists("to"));
 }
 
+// The calls that end the process go through the table too. When the raise that ends an
+// interrupted run by its signal fails, the process still ends, with the exit code a shell gives a
+// program that the signal ended.
+TEST_F(FaultInjection, AnInterruptedEndWhoseRaiseFailsStillEnds) {
+  auto result = platformtest::run_forked([] {
+    platform::catch_interrupts([] { platform::end_by_interrupt(); });
+    if (!platform::testing::fail_call("raise", 1, EIO)) return 10;
+    std::raise(SIGTERM);
+    platform::interrupt_point();
+    return 11;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 128 + SIGTERM);
+}
+
 TEST_F(FaultInjection, HappenedTellsWhetherThePlannedCallWasMade) {
   ASSERT_TRUE(platform::testing::fail_call("open", 2, EIO));
   EXPECT_TRUE(open_once());
@@ -233,6 +250,7 @@ TEST_F(FaultInjection, ResetAndBadRequests) {
   EXPECT_TRUE(open_once());
   EXPECT_FALSE(platform::testing::fail_call("fsync", 1, EIO));
   EXPECT_FALSE(platform::testing::fail_call("open", 0, EIO));
+  EXPECT_FALSE(platform::testing::fail_call("_exit", 1, EIO)) << "it ends the process: it cannot fail";
   EXPECT_TRUE(open_once());
 }
 

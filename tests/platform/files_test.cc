@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "in_temp_dir.h"
-#include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/testing/hooks.h"
 
 namespace {
 

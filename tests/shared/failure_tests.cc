@@ -6,7 +6,7 @@
 #include "shared/exit_handlers.h"
 #include "shared/fatal_error.h"
 #include "shared/fixed_names.h"
-#include "shared/work_dir_return.h"
+#include "rebuild/work_dir_return.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 

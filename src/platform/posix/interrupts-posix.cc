@@ -3,11 +3,10 @@
 #include "platform/interrupts.h"
 
 #include <signal.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include "platform/host_interrupts.h"
 #include "platform/posix/child_signals-posix.h"
+#include "platform/posix/system_calls-posix.h"
 
 namespace platform {
 namespace {
@@ -26,7 +25,7 @@ extern "C" void record_interrupt(int signal_number) {
 
 bool ignored_at_start(int signal_number) {
   struct sigaction current {};
-  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+  return sys::sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 void record_on(int signal_number) {
@@ -37,7 +36,7 @@ void record_on(int signal_number) {
   // Calls the signal breaks into are restarted: console output and the wait for a child go on,
   // and the run acts at its next safe point.
   record.sa_flags = SA_RESTART;
-  sigaction(signal_number, &record, nullptr);
+  sys::sigaction(signal_number, &record, nullptr);
 }
 
 // A child gets SIGPIPE's default back unless codlgen itself was started with it ignored.
@@ -54,7 +53,7 @@ void prepare_child_attributes() {
 void ignore_broken_pipes() {
   if (ignored_at_start(SIGPIPE)) return;
   prepare_child_attributes();
-  signal(SIGPIPE, SIG_IGN);
+  sys::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
@@ -66,13 +65,13 @@ void record_host_interrupts() {
 }
 
 void end_process_by_signal(int signal_number) {
-  signal(signal_number, SIG_DFL);
+  sys::signal(signal_number, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal_number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal_number);
-  _exit(128 + signal_number);
+  sys::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  sys::raise(signal_number);
+  sys::_exit(128 + signal_number);
 }
 
 int pending_interrupt() { return caught_signal; }

@@ -1,41 +1,118 @@
-// Every system call of the POSIX layer, gathered in one table so that a test can make a chosen
-// call fail (fault_injection.h). Each function behaves as the POSIX call of its name and sets
-// errno on failure; nothing else in the layer calls the system directly.
+// Every system call of the POSIX layer, in one list: the call's name, its wrapper in
+// platform::sys and the number by which a test plans its failure all come from its row below.
+// Nothing else in the layer calls the system directly. Each wrapper behaves as the call of its
+// name and sets errno on failure.
+//
+// A row is CALL(name, result, parameters, host call, failure kind, failed result):
+//   fails_with        a planned failure returns the failed result, the call is not made
+//   fails_after_call  the call is still made, since it releases something (a descriptor, a
+//                     child), and then reports the failure
+//   fails_with_errno  a planned failure returns the error number itself (posix_spawn's way)
+// ENDING_CALL(name, parameters, host call) is a call that never returns; it cannot fail.
+// The host calls may use what system_calls-posix.cc defines beside them.
+//
+// To add a call: add its row, in the group it belongs to; include the header that declares it
+// above. Tests can then plan its failure by its name (platform/testing/hooks.h).
 #pragma once
 
 #include <dirent.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 namespace platform::sys {
 
-int open(const char* path, int flags, mode_t mode);
-ssize_t read(int fd, void* buffer, size_t count);
-ssize_t write(int fd, const void* buffer, size_t count);
-int close(int fd);
-off_t lseek(int fd, off_t offset, int whence);
-int fstat(int fd, struct stat* info);
-int fcntl(int fd, int command, int argument);
-int dup2(int fd, int target);
+using SignalHandler = void (*)(int);
 
-int stat(const char* path, struct stat* info);
-int lstat(const char* path, struct stat* info);
-int fstatat(int dir_fd, const char* name, struct stat* info, int flags);
-int access(const char* path, int mode);  // faccessat with the effective ids
-int chdir(const char* path);
-int mkdir(const char* path, mode_t mode);
-int rmdir(const char* path);
-int link(const char* from, const char* to);
-int rename(const char* from, const char* to, unsigned flags);  // renameat2 relative to the cwd
-int unlink(int dir_fd, const char* path);                      // unlinkat without flags
+#define PLATFORM_POSIX_SYSTEM_CALLS(CALL, ENDING_CALL)                                            \
+  /* descriptors */                                                                               \
+  CALL(open, int, (const char* path, int flags, mode_t mode), ::open(path, flags, mode),         \
+       fails_with, -1)                                                                            \
+  CALL(read, ssize_t, (int fd, void* buffer, size_t count), ::read(fd, buffer, count),           \
+       fails_with, -1)                                                                            \
+  CALL(write, ssize_t, (int fd, const void* buffer, size_t count), ::write(fd, buffer, count),   \
+       fails_with, -1)                                                                            \
+  CALL(close, int, (int fd), ::close(fd), fails_after_call, -1)                                  \
+  CALL(lseek, off_t, (int fd, off_t offset, int whence), ::lseek(fd, offset, whence),            \
+       fails_with, -1)                                                                            \
+  CALL(fstat, int, (int fd, struct stat* info), ::fstat(fd, info), fails_with, -1)               \
+  CALL(fcntl, int, (int fd, int command, int argument), ::fcntl(fd, command, argument),          \
+       fails_with, -1)                                                                            \
+  CALL(dup2, int, (int fd, int target), ::dup2(fd, target), fails_with, -1)                      \
+  /* names and directories */                                                                     \
+  CALL(stat, int, (const char* path, struct stat* info), ::stat(path, info), fails_with, -1)     \
+  CALL(lstat, int, (const char* path, struct stat* info), ::lstat(path, info), fails_with, -1)   \
+  CALL(fstatat, int, (int dir_fd, const char* name, struct stat* info, int flags),               \
+       ::fstatat(dir_fd, name, info, flags), fails_with, -1)                                      \
+  /* faccessat with the effective ids */                                                          \
+  CALL(access, int, (const char* path, int mode), ::faccessat(AT_FDCWD, path, mode, AT_EACCESS), \
+       fails_with, -1)                                                                            \
+  CALL(chdir, int, (const char* path), ::chdir(path), fails_with, -1)                            \
+  CALL(mkdir, int, (const char* path, mode_t mode), ::mkdir(path, mode), fails_with, -1)         \
+  CALL(rmdir, int, (const char* path), ::rmdir(path), fails_with, -1)                            \
+  CALL(link, int, (const char* from, const char* to), ::link(from, to), fails_with, -1)          \
+  /* renameat2 relative to the current directory */                                              \
+  CALL(rename, int, (const char* from, const char* to, unsigned flags),                          \
+       ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags), fails_with, -1)                          \
+  /* unlinkat without flags */                                                                    \
+  CALL(unlink, int, (int dir_fd, const char* path), ::unlinkat(dir_fd, path, 0), fails_with, -1) \
+  CALL(opendir, DIR*, (const char* path), ::opendir(path), fails_with, nullptr)                  \
+  /* null at the end (errno untouched) or on an error (errno set) */                              \
+  CALL(readdir, dirent*, (DIR * dir), ::readdir(dir), fails_with, nullptr)                       \
+  CALL(closedir, int, (DIR * dir), ::closedir(dir), fails_after_call, -1)                        \
+  /* children: posix_spawn with the layer's attributes; returns 0 or an error number, which */    \
+  /* it also leaves in errno */                                                                   \
+  CALL(spawn, int, (pid_t * pid, const char* path, char* const argv[], char* const envp[]),      \
+       spawn_child(pid, path, argv, envp), fails_with_errno, 0)                                   \
+  CALL(waitpid, pid_t, (pid_t pid, int* status, int options), ::waitpid(pid, status, options),   \
+       fails_after_call, -1)                                                                      \
+  /* signals and the end of the process */                                                        \
+  CALL(sigaction, int,                                                                            \
+       (int signal_number, const struct sigaction* action, struct sigaction* previous),          \
+       ::sigaction(signal_number, action, previous), fails_with, -1)                              \
+  CALL(signal, SignalHandler, (int signal_number, SignalHandler handler),                        \
+       ::signal(signal_number, handler), fails_with, SIG_ERR)                                     \
+  CALL(sigprocmask, int, (int how, const sigset_t* set, sigset_t* previous),                     \
+       ::sigprocmask(how, set, previous), fails_with, -1)                                         \
+  CALL(raise, int, (int signal_number), ::raise(signal_number), fails_with, -1)                  \
+  ENDING_CALL(_exit, (int status), ::_exit(status))
 
-DIR* opendir(const char* path);
-dirent* readdir(DIR* dir);  // null at the end (errno untouched) or on an error (errno set)
-int closedir(DIR* dir);
+// The calls by number, in the order of the list.
+enum class SystemCall {
+#define PLATFORM_SYSTEM_CALL_NUMBER(name, ...) name,
+  PLATFORM_POSIX_SYSTEM_CALLS(PLATFORM_SYSTEM_CALL_NUMBER, PLATFORM_SYSTEM_CALL_NUMBER)
+#undef PLATFORM_SYSTEM_CALL_NUMBER
+      count
+};
 
-// posix_spawn: returns 0 or an error number (and sets errno to it as well).
-int spawn(pid_t* pid, const char* path, char* const argv[], char* const envp[]);
-pid_t waitpid(pid_t pid, int* status, int options);
+// The calls by name, and whether each can fail, in the same order.
+struct SystemCallEntry {
+  const char* name;
+  bool can_fail;
+};
+inline constexpr SystemCallEntry SYSTEM_CALLS[] = {
+#define PLATFORM_SYSTEM_CALL_ENTRY(name, ...) {#name, true},
+#define PLATFORM_ENDING_CALL_ENTRY(name, ...) {#name, false},
+    PLATFORM_POSIX_SYSTEM_CALLS(PLATFORM_SYSTEM_CALL_ENTRY, PLATFORM_ENDING_CALL_ENTRY)
+#undef PLATFORM_SYSTEM_CALL_ENTRY
+#undef PLATFORM_ENDING_CALL_ENTRY
+};
+static_assert(sizeof SYSTEM_CALLS / sizeof SYSTEM_CALLS[0] == static_cast<int>(SystemCall::count));
+
+// The wrappers.
+#define PLATFORM_SYSTEM_CALL_DECLARATION(name, result, parameters, ...) result name parameters;
+#define PLATFORM_ENDING_CALL_DECLARATION(name, parameters, ...) [[noreturn]] void name parameters;
+PLATFORM_POSIX_SYSTEM_CALLS(PLATFORM_SYSTEM_CALL_DECLARATION, PLATFORM_ENDING_CALL_DECLARATION)
+#undef PLATFORM_SYSTEM_CALL_DECLARATION
+#undef PLATFORM_ENDING_CALL_DECLARATION
 
 }  // namespace platform::sys
+
+namespace platform::testing {
+
+// Test variant only (testing/hook_points.h): true when this call of the system call is the one
+// planned to fail; errno is then set to the planned error.
+bool planned_failure_now(sys::SystemCall call);
+
+}  // namespace platform::testing

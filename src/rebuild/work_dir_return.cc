@@ -1,4 +1,4 @@
-#include "shared/work_dir_return.h"
+#include "rebuild/work_dir_return.h"
 
 #include "shared/fixed_names.h"
 #include "platform/platform.h"
