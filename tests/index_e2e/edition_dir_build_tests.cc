@@ -102,6 +102,10 @@ const std::string ALL_VALIDATED =
 TEST_F(EditionDirBuild, AcceptsExactlyTheIndexFilesOfItsEdition) {
   ASSERT_EQ(configured_.exit_code, 0) << testsupport::describe(configured_);
   ASSERT_EQ(built_.exit_code, 0) << testsupport::describe(built_);
+  // Configured without a build type, as a publisher would: an optimised build.
+  EXPECT_NE(testsupport::read_file(root_->path() / "build" / "CMakeCache.txt")
+                .find("\nCMAKE_BUILD_TYPE:STRING=Release\n"),
+            std::string::npos);
 
   RunResult accepted = run_codlgen(NDX, OLD_INDEX, NEW_INDEX);
   EXPECT_EQ(accepted.out.substr(0, ALL_VALIDATED.size()), ALL_VALIDATED) << testsupport::describe(accepted);
