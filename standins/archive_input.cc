@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "failure.h"
+#include "regular_file.h"
 
 namespace standins {
 namespace {
@@ -17,7 +18,7 @@ constexpr size_t window_size = 64 * 1024;
 }  // namespace
 
 ArchiveInput ArchiveInput::of_file(const std::filesystem::path& file) {
-  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open_regular_file(file);
   struct stat status {};
   if (fd < 0 || fstat(fd, &status) != 0) {
     if (fd >= 0) close(fd);

@@ -9,9 +9,11 @@
 
 #include "dos_paths.h"
 #include "failure.h"
+#include "interrupt_handling.h"
 #include "member_checks.h"
 #include "place_file.h"
 #include "private_dir.h"
+#include "regular_file.h"
 
 namespace fs = std::filesystem;
 
@@ -62,8 +64,7 @@ fs::path new_archive_path(const std::string& dos_archive) {
 void place_in(const ListedFile& file, const fs::path& dir) {
   fs::path placed = dir / file.name;
   if (link(file.path.c_str(), placed.c_str()) == 0) return;
-  fs::copy_file(file.path, placed);
-  fs::last_write_time(placed, fs::last_write_time(file.path));
+  copy_regular_file(file.path, placed);
 }
 
 void write_list(const fs::path& list_file, const std::vector<std::string>& names) {
@@ -113,6 +114,8 @@ void create_archive(const Creator& creator, const std::string& dos_archive,
   run_host_tool(creator.tool, creator.arguments("../" + packed_name, "../list", names),
                 HostToolRun{input_dir, work.path()});
   check_result(creator, work / packed_name, names);
+  InterruptsHeld held;
+  check_result_still_wanted(held);
   place_file(work / packed_name, archive);
 }
 

@@ -4,11 +4,11 @@
 #include <limits.h>
 #include <strings.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "failure.h"
 #include "member_checks.h"
+#include "regular_file.h"
 #include "platform/platform.h"
 
 namespace standins {
@@ -72,15 +72,15 @@ std::filesystem::path host_path(const std::string& dos_path) {
 std::vector<std::string> read_response_file(const std::string& at_word) {
   if (at_word.size() < 2 || at_word[0] != '@') fail("expected @LIST, got " + at_word);
   std::filesystem::path path = host_path(at_word.substr(1));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail("cannot read " + at_word.substr(1));
+  std::optional<std::string> text = read_regular_file(path);
+  if (!text) fail("cannot read " + at_word.substr(1));
+  std::istringstream in(*text);
   std::vector<std::string> entries;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty()) entries.push_back(line);
   }
-  if (in.bad()) fail("cannot read " + at_word.substr(1));
   return entries;
 }
 

@@ -12,6 +12,7 @@
 
 #include "dos_paths.h"
 #include "failure.h"
+#include "interrupt_handling.h"
 #include "member_checks.h"
 #include "place_file.h"
 #include "private_dir.h"
@@ -84,16 +85,21 @@ void move_file(const OpenDir& from_dir, const fs::path& from, const OpenDir& to_
   place_file(from, to);
 }
 
+// Either every member is moved out or none: an interrupt waits until the moves are done, and then
+// takes back what was moved.
 void move_out(const std::vector<fs::path>& files, const std::vector<Member>& members,
               const fs::path& unpack_dir, const fs::path& target_dir) {
   OpenDir from_dir(unpack_dir), to_dir(target_dir);
   std::vector<fs::path> placed;
+  InterruptsHeld held;
+  check_result_still_wanted(held);
   try {
     for (size_t i = 0; i < files.size(); ++i) {
       fs::path target = target_dir / last_component(members[i].name);
       move_file(from_dir, files[i], to_dir, target);
       placed.push_back(target);
     }
+    check_result_still_wanted(held);
   } catch (...) {
     std::error_code ignored;
     for (const fs::path& target : placed) fs::remove(target, ignored);

@@ -12,7 +12,9 @@
 #include <cstring>
 #include <sstream>
 
+#include "descendants.h"
 #include "failure.h"
+#include "interrupt_handling.h"
 #include "write_confinement.h"
 
 namespace standins {
@@ -35,58 +37,6 @@ std::string describe_status(int status) {
   return "status " + std::to_string(status);
 }
 
-// The tool runs in a session of its own, so an interrupt from the keyboard, a hang-up or a
-// termination reaches the stand-in alone: while the tool runs, the stand-in hands each of them on
-// to the tool, waits for it to end and then fails as usual, so its temporary directories are
-// removed. Should the stand-in itself be killed, the kernel kills the tool (PR_SET_PDEATHSIG).
-volatile sig_atomic_t running_tool = 0;
-
-void hand_on_to_the_tool(int signal_number) {
-  pid_t tool = running_tool;
-  if (tool > 0) kill(tool, signal_number);
-}
-
-const int handed_on[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-constexpr size_t handed_on_count = sizeof handed_on / sizeof handed_on[0];
-
-// The signals stay blocked from before the tool starts until the stand-in knows its process id,
-// so none arriving in between is lost.
-class SignalsHandedOn {
- public:
-  SignalsHandedOn() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signal_number : handed_on) sigaddset(&blocked, signal_number);
-    sigprocmask(SIG_BLOCK, &blocked, &old_mask_);
-    struct sigaction forward {};
-    forward.sa_handler = hand_on_to_the_tool;
-    sigemptyset(&forward.sa_mask);
-    for (size_t i = 0; i < handed_on_count; ++i) sigaction(handed_on[i], &forward, &old_[i]);
-  }
-  ~SignalsHandedOn() {
-    running_tool = 0;
-    restore();
-  }
-  void tool_started(pid_t tool) const {
-    running_tool = tool;
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signal_number : handed_on) sigaddset(&blocked, signal_number);
-    sigprocmask(SIG_UNBLOCK, &blocked, nullptr);
-  }
-  // The tool gets the dispositions and the mask the stand-in was started with.
-  void restore() const {
-    for (size_t i = 0; i < handed_on_count; ++i) sigaction(handed_on[i], &old_[i], nullptr);
-    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-  SignalsHandedOn(const SignalsHandedOn&) = delete;
-  SignalsHandedOn& operator=(const SignalsHandedOn&) = delete;
-
- private:
-  struct sigaction old_[handed_on_count] {};
-  sigset_t old_mask_{};
-};
-
 // What the child needs, all of it made before the child exists: between vfork and exec the child
 // shares the stand-in's memory and makes system calls only.
 struct ChildSetup {
@@ -96,7 +46,7 @@ struct ChildSetup {
   const char* working_dir;
   int null_input;
   const WriteConfinement* confinement;
-  const SignalsHandedOn* signals;
+  const sigset_t* mask;  // the stand-in's signal mask before it held interrupts back
   pid_t standin;
 };
 
@@ -107,16 +57,42 @@ struct ChildSetup {
 }
 
 [[noreturn]] void exec_in_child(const ChildSetup& setup) noexcept {
-  setup.signals->restore();
+  // Should the stand-in be killed outright, the kernel kills the tool; should the stand-in have
+  // ended before that was arranged, the tool does not start.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != setup.standin)
     child_fails("the stand-in ended before the host tool started\n");
+  reset_interrupts_in_child(*setup.mask);
   // A session of its own: no controlling terminal, so /dev/tty cannot be opened to ask anything.
   if (setsid() < 0) child_fails("cannot start a session for the host tool\n");
   if (dup2(setup.null_input, STDIN_FILENO) < 0) child_fails("cannot give the host tool /dev/null\n");
   if (chdir(setup.working_dir) != 0) child_fails("cannot enter the host tool's directory\n");
+  // Nothing the tool starts gains rights (a set-user-ID program would be beyond the stand-in's
+  // reach); Landlock requires it of an unprivileged process anyway.
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) child_fails("cannot confine the host tool\n");
   if (!setup.confinement->apply()) child_fails("the kernel refused to confine the host tool\n");
   execve(setup.program, setup.argv, setup.envp);
   child_fails("cannot run the host tool\n");
+}
+
+// Waits until the tool has ended, and only then, with interrupts held, forgets its process id and
+// reaps it: an interrupt never meets a process id that may belong to another process by now.
+int wait_for_tool(pid_t tool) {
+  siginfo_t ended{};
+  while (waitid(P_PID, static_cast<id_t>(tool), &ended, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) fail("lost track of the host tool");
+  }
+  InterruptsHeld held;
+  set_running_tool(0);
+  int status = 0;
+  while (waitpid(tool, &status, 0) < 0) {
+    if (errno != EINTR) fail("lost track of the host tool");
+  }
+  return status;
+}
+
+bool ended_every_descendant() {
+  InterruptsHeld held;
+  return end_every_descendant();
 }
 
 }  // namespace
@@ -162,20 +138,25 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   if (null_input < 0) fail("cannot open /dev/null");
   std::fflush(stdout);
   std::fflush(stderr);
-  SignalsHandedOn while_the_tool_runs;
-  ChildSetup setup{program.c_str(), argv.data(), envp.data(), run.working_dir.c_str(),
-                   null_input,      &confinement, &while_the_tool_runs, getpid()};
-  // vfork: the stand-in waits anyway, and copies no page tables for a child that only execs.
-  pid_t child = vfork();
-  if (child == 0) exec_in_child(setup);
+  if (!become_reaper()) fail(std::string("cannot keep track of what ") + tool.program + " starts");
+  pid_t child;
+  {
+    // Until the stand-in knows the tool's process id, an interrupt could not end the tool.
+    InterruptsHeld held;
+    ChildSetup setup{program.c_str(), argv.data(),  envp.data(),      run.working_dir.c_str(),
+                     null_input,      &confinement, &held.mask_before(), getpid()};
+    // vfork: the stand-in waits anyway, and copies no page tables for a child that only execs.
+    child = vfork();
+    if (child == 0) exec_in_child(setup);
+    if (child > 0) set_running_tool(child);
+  }
   close(null_input);
   if (child < 0) fail(std::string("cannot start ") + tool.program);
-  while_the_tool_runs.tool_started(child);
 
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) fail(std::string("lost track of ") + tool.program);
-  }
+  int status = wait_for_tool(child);
+  // Before anything is looked at, moved or reported: whatever the tool started is ended.
+  if (!ended_every_descendant())
+    fail(std::string("cannot end a process that ") + tool.program + " left running");
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     fail(std::string(tool.program) + " failed (" + describe_status(status) + ")");
 }

@@ -4,7 +4,9 @@
 // environment of a few harmless variables only, so that no variable can slip options or
 // configuration into a tool (ZIPOPT, UNZIP, ARJ_SW, XDELTA, the Java launcher's JDK_JAVA_OPTIONS
 // and JAVA_TOOL_OPTIONS, ...), and confined by the kernel where it can be: writes only beneath
-// one directory of the stand-in's own (write_confinement.h).
+// one directory of the stand-in's own, no signals or abstract sockets beyond its own processes
+// (write_confinement.h). Nothing it starts outlives it (descendants.h), and an interrupt of the
+// stand-in ends it at once (interrupt_handling.h).
 #pragma once
 
 #include <filesystem>
@@ -37,7 +39,9 @@ std::vector<std::string> host_tool_environment();
 // no tool reads it as an option (or, for a bare "-", as standard input).
 std::string as_operand(const std::string& name);
 
-// Runs the tool with the arguments and waits; a Failure unless it exits 0.
+// Runs the tool with the arguments and waits; then ends every process the tool left running.
+// A Failure unless the tool exits 0, or when such a process cannot be ended. The calling process
+// becomes the reaper of its descendants' orphans, and any other child it has is ended as well.
 void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments, const HostToolRun& run);
 
 // The same, in working_dir, writing only beneath it.

@@ -13,16 +13,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "dos_paths.h"
 #include "failure.h"
 #include "host_tool.h"
+#include "interrupt_handling.h"
 #include "place_file.h"
 #include "private_dir.h"
+#include "regular_file.h"
 #include "standin_main.h"
 
 using namespace standins;
@@ -51,15 +51,15 @@ std::string last_component(const std::string& dos_path) {
 }
 
 bool begins_like_a_delta(const fs::path& delta) {
-  std::ifstream stream(delta, std::ios::binary);
+  int fd = open_regular_file(delta);
+  if (fd < 0) return false;
   char start[sizeof vcdiff_header];
-  return stream.read(start, sizeof start) && std::equal(start, start + sizeof start, vcdiff_header);
+  bool read_all = read(fd, start, sizeof start) == static_cast<ssize_t>(sizeof start);
+  close(fd);
+  return read_all && std::equal(start, start + sizeof start, vcdiff_header);
 }
 
-std::string read_text(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
+std::string read_text(const fs::path& file) { return read_regular_file(file).value_or(""); }
 
 // While it lives, the error stream (which a child inherits) goes into a file.
 class ErrorStreamCaught {
@@ -126,6 +126,8 @@ void patch(const std::string& dos_old, const std::string& dos_out, const std::st
   // so xdelta3 itself refuses to write over anything.
   run_xdelta3({"-d", "-q", "-D", "-R", "-s", old_file.string(), delta.string(), (work / "out").string()},
               work, dos_old, delta, dos_delta);
+  InterruptsHeld held;
+  check_result_still_wanted(held);
   place_file(work / "out", out);
 }
 

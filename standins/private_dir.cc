@@ -1,33 +1,34 @@
 #include "private_dir.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
-#include <system_error>
 
 #include "failure.h"
+#include "interrupt_handling.h"
+#include "tree_removal.h"
 
 namespace standins {
 
 PrivateDir::PrivateDir(const std::filesystem::path& parent) {
   // The name begins with a point, so a listing of the user's directory does not show it.
-  std::string pattern = (parent / ".standin-XXXXXX").string();
+  std::string pattern = (std::filesystem::absolute(parent) / ".standin-XXXXXX").string();
+  // Made and registered for removal at an interrupt in one step, as far as interrupts can see.
+  InterruptsHeld held;
   if (mkdtemp(pattern.data()) == nullptr)
     fail("cannot make a temporary directory in " + parent.string());
-  path_ = std::filesystem::absolute(pattern);
+  if (!remove_at_interrupt(pattern.c_str())) {
+    rmdir(pattern.c_str());
+    fail("cannot make a temporary directory in " + parent.string());
+  }
+  path_ = pattern;
 }
 
 PrivateDir::~PrivateDir() {
-  // A host tool may leave a directory without write permission; open every one up first.
-  // Neither the walk nor remove_all follows a link.
-  std::error_code ignored;
-  for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ignored);
-  }
-  std::filesystem::remove_all(path_, ignored);
+  InterruptsHeld held;
+  remove_tree(path_.c_str());
+  forget_at_interrupt(path_.c_str());
 }
 
 }  // namespace standins

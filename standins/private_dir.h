@@ -1,5 +1,6 @@
 // A directory of the stand-in's own, made fresh inside a given directory and removed with all it
-// holds when the stand-in is done with it, whatever the outcome.
+// holds when the stand-in is done with it, whatever the outcome; an interrupt removes it too
+// (interrupt_handling.h).
 #pragma once
 
 #include <filesystem>

@@ -5,6 +5,8 @@
 #include <strings.h>
 
 #include "failure.h"
+#include "interrupt_handling.h"
+#include "platform/platform.h"
 
 namespace standins {
 
@@ -22,6 +24,8 @@ bool arguments_match(const Arguments& words, const Arguments& pattern) {
 
 int run_standin(const char* name, const char* usage, int argc, char** argv,
                 const std::function<bool(const Arguments&)>& work) {
+  platform::fill_closed_standard_streams();
+  handle_interrupts_for_life();
   Arguments words(argv + 1, argv + argc);
   try {
     if (work(words)) return exit_done;

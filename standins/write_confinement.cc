@@ -24,6 +24,21 @@
 namespace standins {
 namespace {
 
+// The rule set's attributes as the kernel knows them from ABI 6 on; an older kernel takes the
+// longer form as long as the fields it does not know are zero.
+struct RulesetAttributes {
+  uint64_t handled_access_fs;
+  uint64_t handled_access_net;  // not handled: the network stays as it is
+  uint64_t scoped;
+};
+
+// Scopes (ABI 6): a confined process may neither signal nor reach through an abstract UNIX socket
+// any process outside its own Landlock domain, that is, beyond the tool and what it starts.
+constexpr uint64_t scope_abstract_unix_socket = 1ULL << 0;
+constexpr uint64_t scope_signal = 1ULL << 1;
+
+uint64_t scopes(int abi) { return abi >= 6 ? scope_abstract_unix_socket | scope_signal : 0; }
+
 // Every right that changes the file system, as far as the kernel's ABI knows it. Reading,
 // listing and executing are not handled, so they stay allowed.
 uint64_t write_rights(int abi) {
@@ -63,8 +78,9 @@ int landlock_abi() {
 
 WriteConfinement::WriteConfinement(const std::filesystem::path& writable_dir) : abi_(landlock_abi()) {
   if (abi_ == 0) return;
-  landlock_ruleset_attr attributes{};
+  RulesetAttributes attributes{};
   attributes.handled_access_fs = write_rights(abi_);
+  attributes.scoped = scopes(abi_);
   long ruleset = syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0);
   if (ruleset < 0) fail(std::string("cannot confine the host tool: ") + std::strerror(errno));
   ruleset_ = static_cast<int>(ruleset);  // closed on exec: the kernel makes it close-on-exec

@@ -1,8 +1,10 @@
-// Confining a host tool's writes with the kernel (Landlock): once applied, the process and every
-// program it starts may create, write, rename and remove files only beneath one directory, and
-// write to /dev/null; reading stays allowed everywhere. The rule set is built by the stand-in
-// before it starts the tool and applied by the child between fork and exec. On a kernel without
-// Landlock nothing is confined and the header checks are the only wall.
+// Confining a host tool with the kernel (Landlock): once applied, the process and every program
+// it starts may create, write, rename and remove files only beneath one directory, and write to
+// /dev/null; reading stays allowed everywhere. Where the kernel offers scopes (ABI 6), they can
+// neither send a signal to nor connect through an abstract UNIX socket with any process beyond
+// themselves. The rule set is built by the stand-in before it starts the tool and applied by the
+// child between fork and exec. On a kernel without Landlock nothing is confined and the header
+// checks are the only wall.
 #pragma once
 
 #include <filesystem>

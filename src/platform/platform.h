@@ -100,6 +100,11 @@ int close_all_streams();
 
 // ---- Standard output, the error stream and the devices -------------------------------------
 
+// Opens the null device on each of the standard descriptors (input, output, error stream) that is
+// closed, so that no file the program opens later takes a standard stream's place, and no child
+// finds one missing. Every program calls it first, before it opens anything.
+void fill_closed_standard_streams();
+
 // Console output. Standard output and the error stream write plain line feeds. Anything written
 // to the error stream is preceded by a flush of standard output, so lines appear in run order.
 void print_out(const char* format, ...) __attribute__((format(printf, 1, 2)));

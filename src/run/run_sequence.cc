@@ -11,8 +11,10 @@
 #include "rebuild/extract_old_archive.h"
 #include "rebuild/new_archive.h"
 #include "rebuild/response_file.h"
+#include "platform/platform.h"
 
 void run_codlgen(int argc, char* argv[]) {
+  platform::fill_closed_standard_streams();
   catch_interrupts_of_run();
   enter_run(argc, argv);
   read_index_files();

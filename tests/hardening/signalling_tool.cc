@@ -4,7 +4,9 @@
 // when that is set, sends its standard output to /dev/null when QUIET is set, and then hands the
 // whole command line on to the fake tool at HARDENING_FAKE_TOOL. The signal arrives while codlgen
 // waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
-// names a file, it first appends a line to it: whether it was started with SIGPIPE ignored.
+// names a file, it first appends a line to it: whether it was started with SIGPIPE ignored; when
+// RECORD_DESCRIPTORS does, which of the standard descriptors it was started without ("0 1 2 open"
+// when none).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -33,9 +36,20 @@ bool wait_for(const char* file) {
   return false;
 }
 
+// Looked at before anything is opened.
+std::string missing_descriptors() {
+  std::string missing;
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) < 0) missing += " " + std::to_string(fd);
+  return missing.empty() ? "0 1 2 open" : "closed" + missing;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  std::string descriptors = missing_descriptors();
+  if (const char* record = std::getenv("RECORD_DESCRIPTORS"))
+    std::ofstream(record, std::ios::app) << descriptors << "\n";
   if (const char* record = std::getenv("RECORD_SIGPIPE")) {
     struct sigaction current {};
     sigaction(SIGPIPE, nullptr, &current);

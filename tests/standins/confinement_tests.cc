@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 #include "failure.h"
@@ -200,23 +203,26 @@ TEST_F(Confinement, AnEncryptedZipCannotAskForItsPasswordAtTheTerminal) {
   EXPECT_TRUE(snapshot(work).empty());
 }
 
+// A process that ended may wait to be reaped by this one, which the stand-ins' in-process runs
+// made the reaper of orphans.
 bool has_ended(pid_t pid) {
   for (int tries = 0; tries < 100; ++tries) {
+    waitpid(pid, nullptr, WNOHANG);
     if (kill(pid, 0) != 0 && errno == ESRCH) return true;
     usleep(50 * 1000);
   }
   return false;
 }
 
-// The tool, in a session of its own, sees no signal from the keyboard: the stand-in hands
-// interrupts on, and when the stand-in is killed outright the kernel ends the tool too.
+// The tool, in a session of its own, sees no signal from the keyboard: an interrupt of the
+// stand-in ends the tool, and when the stand-in is killed outright the kernel ends the tool too.
 TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
   install_writer("pid\nsleep 600\n");
   fs::copy_file(bin / "writer", bin / "xdelta3");
   fs::copy_file(bin / "writer.script", bin / "xdelta3.script");
   write_file(work / "OLD", "old\n");
   write_file(work / "DELTA", "delta\n");
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal_number));
     int out[2];
     ASSERT_EQ(pipe(out), 0);
@@ -257,12 +263,76 @@ TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
 
     EXPECT_TRUE(standin_ended) << "the stand-in still waited for its tool after 20 s";
     EXPECT_TRUE(has_ended(tool)) << "the tool still runs";
+    // It ends by the signal it got, without a core dump.
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number && !WCOREDUMP(status)) << status;
     if (signal_number != SIGKILL) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
       EXPECT_EQ(snapshot(work), (std::map<std::string, std::string>{{"DELTA", "delta\n"}, {"OLD", "old\n"}}));
     }
     if (!has_ended(tool)) kill(tool, SIGKILL);
   }
+}
+
+bool process_exists(pid_t pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
+
+// A process the tool leaves behind, in a session of its own and no longer the tool's child, is
+// ended (and reaped) before the run of the tool is over, whether the tool succeeds or fails.
+TEST_F(Confinement, NothingAToolLeavesBehindOutlivesItsRun) {
+  for (const char* outcome : {"exit 0", "exit 3"}) {
+    SCOPED_TRACE(outcome);
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::remove_all(bin);
+    fs::create_directories(bin);
+    install_writer(std::string("daemon Daemon.Pid 600\n") + outcome + "\n");
+    PathSetTo path(bin);
+
+    try {
+      standins::run_host_tool({"TEST.EXE", "writer", "none"}, {}, work);
+    } catch (const standins::Failure& failure) {
+      EXPECT_EQ(failure.message, "writer failed (exit code 3)");
+    }
+
+    pid_t left = std::stoi(testsupport::read_file(work / "Daemon.Pid"));
+    bool outlived = process_exists(left);
+    if (outlived) kill(left, SIGKILL);
+    EXPECT_FALSE(outlived) << "process " << left << " still runs";
+  }
+}
+
+// An abstract UNIX socket that listens in the test process, outside the tool's domain.
+class AbstractListener {
+ public:
+  explicit AbstractListener(const std::string& name) : fd_(socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 4) == 0;
+  }
+  ~AbstractListener() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool listening() const { return listening_; }
+
+ private:
+  int fd_;
+  bool listening_ = false;
+};
+
+// Where the kernel offers Landlock's scopes, the tool can neither signal the process that started
+// it nor connect to a socket of a process outside.
+TEST_F(Confinement, AToolCanNeitherSignalNorReachAProcessOutside) {
+  if (standins::landlock_abi() < 6) GTEST_SKIP() << "this kernel's Landlock has no scopes";
+  std::string name = "codlgen-test-" + std::to_string(getpid());
+  AbstractListener listener(name);
+  ASSERT_TRUE(listener.listening());
+  install_writer("signal-parent Signal.Txt\nconnect-abstract " + name + " Connect.Txt\n");
+  PathSetTo path(bin);
+
+  standins::run_host_tool({"TEST.EXE", "writer", "none"}, {}, work);
+
+  EXPECT_EQ(testsupport::read_file(work / "Signal.Txt"), "refused");
+  EXPECT_EQ(testsupport::read_file(work / "Connect.Txt"), "refused");
 }
 
 }  // namespace

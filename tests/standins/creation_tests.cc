@@ -1,5 +1,6 @@
 // Packing with LHA.EXE, ARJ.EXE and PKZIP.EXE from a response file as codlgen writes it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "standin_harness.h"
 #include "support/files.h"
@@ -78,6 +79,22 @@ TEST_P(Creation, FailsWithoutAnArchiveOnABadList) {
     EXPECT_EQ(result.exit_code, 1) << describe(result);
     EXPECT_EQ(snapshot(start), before);
   }
+}
+
+// A FIFO under the response file's name would hold the open until some writer came; it is no file,
+// so the stand-in refuses it at once.
+TEST_P(Creation, AResponseListThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((start / "codlgen.rsp").c_str(), 0600), 0);
+  auto before = snapshot(start);
+  std::vector<std::string> words = GetParam().pack_words;
+  words.push_back(new_archive());
+  words.push_back("@codlgen.rsp");
+
+  auto result = run_standin(start, GetParam().packer, words);
+
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_EQ(result.err, GetParam().packer + ": cannot read codlgen.rsp\n");
+  EXPECT_EQ(snapshot(start), before);
 }
 
 TEST_P(Creation, NeverOverwritesAnExistingArchive) {

@@ -29,6 +29,8 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
       entries[relative] = "-> " + fs::read_symlink(it->path()).string();
     } else if (it->is_directory()) {
       entries[relative] = "<dir>";
+    } else if (!it->is_regular_file()) {
+      entries[relative] = "<not a file>";  // a FIFO would hold the read
     } else {
       std::ifstream in(it->path(), std::ios::binary);
       std::stringstream content;

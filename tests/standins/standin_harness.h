@@ -23,7 +23,8 @@ testsupport::RunResult run_standin(const fs::path& dir, const std::string& name,
                                    const std::vector<std::string>& args,
                                    std::map<std::string, std::string> environment = plain_environment());
 
-// Everything under dir: relative path -> content ("<dir>" for a directory, "-> target" for a link).
+// Everything under dir: relative path -> content ("<dir>" for a directory, "-> target" for a link,
+// "<not a file>" for a FIFO or a device).
 std::map<std::string, std::string> snapshot(const fs::path& dir);
 
 // One archive type: its stand-ins' command lines, how to craft one, how the real tool unpacks one.

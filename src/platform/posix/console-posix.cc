@@ -47,6 +47,18 @@ bool move_to_stdout(int fd) {
 
 }  // namespace
 
+void fill_closed_standard_streams() {
+  for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard) {
+    if (sys::fcntl(standard, F_GETFD, 0) >= 0 || errno != EBADF) continue;
+    // Every lower descriptor is open by now, so the lowest free one is this one.
+    int null_device = sys::open("/dev/null", O_RDWR, 0);
+    if (null_device >= 0 && null_device != standard) {
+      sys::dup2(null_device, standard);
+      sys::close(null_device);
+    }
+  }
+}
+
 void flush_out() { fflush(stdout); }
 
 void print_out(const char* format, ...) {

@@ -124,4 +124,8 @@ bool reopen_stdout(const char* device) {
 
 bool stdout_on_null() { return on_null; }
 
+// A Windows handle never takes the place of a standard handle that is missing, so there is
+// nothing to fill.
+void fill_closed_standard_streams() {}
+
 }  // namespace platform
