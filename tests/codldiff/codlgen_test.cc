@@ -92,7 +92,8 @@ TEST_F(CodlgenForPackage, WritesACodlgenThatRebuildsThePackageWithTheStandIns) {
   ASSERT_EQ(written.exit_code, 0) << describe(written);
   EXPECT_EQ(written.err, "");
   // Found beside codldiff, as an installed codldiff finds it.
-  fs::path template_program = fs::path(CODLDIFF_BINARY).parent_path() / ".." / "lib" / "codlgen" / "codlgen";
+  fs::path template_program =
+      fs::canonical(CODLDIFF_BINARY).parent_path() / ".." / "lib" / "codlgen" / "codlgen";
   EXPECT_EQ(written.out, "Wrote codlgen-0002 from " + template_program.lexically_normal().string() +
                              ", for the package in out:\n" + package_settings());
   fs::path program = temp_dir / "codlgen-0002";
