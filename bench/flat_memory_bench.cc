@@ -5,7 +5,6 @@
 // digesting and cleaning up is what the figure shows. The memory is VmHWM of codlgen's process,
 // recorded by self_usage.so when it ends.
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -124,13 +123,9 @@ void write_section(const std::vector<Case>& cases, int runs, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
-  std::string section;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--section") == 0) section = argv[i + 1];
-  }
-  if (runs < 1) die("--runs needs a positive number");
+  const bench::Options options = bench::read_options(argc, argv, "--runs", 5);
+  const int runs = options.count;
+  const std::string& section = options.section;
   std::vector<Case> cases{{1u << 20, {}, {}}, {256u << 20, {}, {}}};
   for (Case& c : cases) {
     bench::TempDir temp;

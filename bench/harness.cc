@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -75,6 +76,17 @@ Finished launch(const Launch& what) {
   finished.started = true;
   if (WIFEXITED(status)) finished.exit_code = WEXITSTATUS(status);
   return finished;
+}
+
+Options read_options(int argc, char** argv, const char* count_option, int default_count) {
+  Options options{default_count, ""};
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], count_option) == 0) options.count = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--section") == 0) options.section = argv[i + 1];
+    else die(std::string("unknown option ") + argv[i]);
+  }
+  if (options.count < 1) die(std::string(count_option) + " needs a positive number");
+  return options;
 }
 
 double cpu_seconds(const rusage& usage) {

@@ -85,6 +85,14 @@ MeasuredRun run_codlgen_measured(const fs::path& dir, const std::vector<std::str
                                  std::map<std::string, std::string> environment,
                                  const fs::path& scratch);
 
+// The options most benchmarks take: a count of repetitions under the option name given ("--runs",
+// "--rounds") and --section FILE. Dies on any other option and on a count below one.
+struct Options {
+  int count;
+  std::string section;
+};
+Options read_options(int argc, char** argv, const char* count_option, int default_count);
+
 // Fails the benchmark with a message on the error stream.
 [[noreturn]] void die(const std::string& message);
 

@@ -7,7 +7,6 @@
 //   standins_bench [--rounds N] [--section FILE]
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -251,14 +250,8 @@ void write_section(const std::vector<Row>& rows, int rounds, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
-  std::string section;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--section") == 0) section = argv[i + 1];
-    else die(std::string("unknown option ") + argv[i]);
-  }
-  if (rounds < 1) die("--rounds needs a positive number");
+  const bench::Options options = bench::read_options(argc, argv, "--rounds", 5);
+  const int rounds = options.count;
   bench::TempDir temp;
   Bench bench(temp.path());
   std::fprintf(stderr, "making the members, archives and deltas...\n");
@@ -298,6 +291,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s (%s): %.1f ms against %s %.1f ms\n", row.stand_in.c_str(), row.what.c_str(),
                  spread_of(row.stand_in_seconds).median * 1e3, row.host_tool.c_str(),
                  spread_of(row.host_seconds).median * 1e3);
-  if (!section.empty()) write_section(rows, rounds, section);
+  if (!options.section.empty()) write_section(rows, rounds, options.section);
   return 0;
 }

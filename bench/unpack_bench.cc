@@ -182,12 +182,9 @@ std::string section_text(const std::vector<Row>& rows, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
-  std::string section;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--section") == 0) section = argv[i + 1];
-  }
+  const bench::Options options = bench::read_options(argc, argv, "--runs", 3);
+  const int runs = options.count;
+  const std::string& section = options.section;
   bench::TempDir temp;
   std::vector<Row> rows;
   for (const Workload* workload : {&small_few, &small_many, &large, &memory}) {

@@ -131,11 +131,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   bench::TempDir sections;
-  fs::path digest = sections.path() / "digest.md", standins = sections.path() / "standins.md",
+  fs::path digest = sections.path() / "digest.md", digest_reading = sections.path() / "digest_reading.md",
+           standins = sections.path() / "standins.md",
            memory = sections.path() / "memory.md", unpack = sections.path() / "unpack.md";
   std::string load_before = load_average();
   run_benchmark(DIGEST_BENCH, {"--benchmark_repetitions=5", "--benchmark_min_time=0.2",
                                "--section", digest.string()});
+  run_benchmark(DIGEST_READING_BENCH, {"--rounds", "15", "--section", digest_reading.string()});
   std::string whole = whole_run_section(sections.path());
   run_benchmark(STANDINS_BENCH, {"--rounds", "5", "--section", standins.string()});
   run_benchmark(FLAT_MEMORY_BENCH, {"--runs", "5", "--section", memory.string()});
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
   out << "# Benchmark results\n\n"
          "Written by `make bench` (bench/write_results); every figure below is from the run on the\n"
          "machine described here. Nothing here is part of `make test`.\n\n"
-      << machine_section(load_before, load_after) << bench::read_file(digest) << "\n" << whole << "\n"
+      << machine_section(load_before, load_after) << bench::read_file(digest) << "\n"
+      << bench::read_file(digest_reading) << "\n" << whole << "\n"
       << bench::read_file(standins) << "\n" << bench::read_file(memory) << "\n" << bench::read_file(unpack) << "\n"
       << bench::read_file(BENCH_NOTES);
   if (!out) bench::die(std::string("cannot write ") + argv[1]);

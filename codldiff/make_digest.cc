@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "index/file_digest.h"
+#include "codldiff/mapped_digest.h"
 #include "platform/platform.h"
 
 namespace codldiff {
@@ -33,6 +35,26 @@ std::string why_unreadable(const std::string& path) {
   return reason;
 }
 
+// A regular file's digest through mappings of it; nullopt when it cannot be mapped.
+std::optional<std::string> digest_of_regular_file(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::optional<std::string> digest;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) digest = mapped_digest(fd, status.st_size);
+  close(fd);
+  return digest;
+}
+
+// Any other file's digest, read in pieces as codlgen reads it.
+std::string digest_of_other_file(const std::string& path) {
+  platform::Stream* stream = platform::open_stream(path.c_str(), "rb");
+  const char* digest = stream ? file_digest(stream) : nullptr;
+  std::string text = digest ? digest : "";
+  if (stream) platform::close_stream(stream);
+  return text;
+}
+
 }  // namespace
 
 std::string digest_of_file(const std::filesystem::path& file, std::string& reason) {
@@ -50,10 +72,9 @@ std::string digest_of_file(const std::filesystem::path& file, std::string& reaso
     reason = std::strerror(errno);
     return "";
   }
-  platform::Stream* stream = platform::open_stream(path.c_str(), "rb");
-  const char* digest = stream ? file_digest(stream) : nullptr;
-  std::string text = digest ? digest : "";
-  if (stream) platform::close_stream(stream);
+  std::optional<std::string> mapped;
+  if (S_ISREG(exact.st_mode)) mapped = digest_of_regular_file(path);
+  std::string text = mapped ? *mapped : digest_of_other_file(path);
   if (text.empty()) reason = why_unreadable(path);
   return text;
 }

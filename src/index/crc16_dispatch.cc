@@ -41,7 +41,6 @@ CrcPath fastest_available() {
 
 uint16_t choose_then_update(uint16_t crc, const unsigned char* bytes, size_t count);
 
-CrcPath chosen_path = CrcPath::portable;
 UpdateFunction chosen_function = choose_then_update;
 
 uint16_t choose_then_update(uint16_t crc, const unsigned char* bytes, size_t count) {
@@ -60,15 +59,15 @@ bool crc_path_available(CrcPath path) {
   return true;
 }
 
+// Read back from the function that crc16_update calls, so that it names the code that runs.
 CrcPath crc_path_chosen() {
   if (chosen_function == choose_then_update) crc_use_path(fastest_available());
-  return chosen_path;
+  if (chosen_function == crc16_update_folding512) return CrcPath::folding512;
+  if (chosen_function == crc16_update_folding128) return CrcPath::folding128;
+  return CrcPath::portable;
 }
 
-void crc_use_path(CrcPath path) {
-  chosen_path = path;
-  chosen_function = function_of(path);
-}
+void crc_use_path(CrcPath path) { chosen_function = function_of(path); }
 
 uint16_t crc16_update_on(CrcPath path, uint16_t crc, const void* data, size_t count) {
   return function_of(path)(crc, static_cast<const unsigned char*>(data), count);

@@ -11,8 +11,8 @@ namespace {
 
 DigestText digest_text;
 
-// Runs the CRC over length bytes of the stream; false when fewer arrive.
-bool crc_over_stream(platform::Stream* stream, long long length, uint16_t& crc) {
+// Adds length bytes of the stream to the sum; false when fewer arrive.
+bool add_stream(platform::Stream* stream, long long length, DigestSum& sum) {
   char* piece = scratch_buffer.data();
   const size_t piece_size = scratch_buffer.size();
   bool complete = true;
@@ -26,7 +26,7 @@ bool crc_over_stream(platform::Stream* stream, long long length, uint16_t& crc) 
       complete = false;
       break;
     }
-    crc = crc16_update(crc, piece, arrived);
+    digest_add(sum, piece, arrived);
     length -= static_cast<long long>(arrived);
   }
   // The file's bytes may have overwritten the terminator that the buffer keeps.
@@ -53,13 +53,26 @@ void format_value(uint32_t value, DigestText& text) {
 }  // namespace
 
 const char* file_digest(platform::Stream* stream) {
-  crc_set_start(digest_settings().digest_crc_start);
   long long length = platform::file_length(stream);
   if (length < 0) return nullptr;
-  uint16_t crc = crc_begin();
-  if (!crc_over_stream(stream, length, crc)) return nullptr;
-  crc = crc_finish(crc);
-  format_value(digest_value(crc, static_cast<uint16_t>(length & 0xFFFF)), digest_text);
+  DigestSum sum = digest_begin();
+  if (!add_stream(stream, length, sum)) return nullptr;
+  return digest_end(sum);
+}
+
+DigestSum digest_begin() {
+  crc_set_start(digest_settings().digest_crc_start);
+  return DigestSum{crc_begin(), 0};
+}
+
+void digest_add(DigestSum& sum, const void* bytes, size_t count) {
+  sum.crc = crc16_update(sum.crc, bytes, count);
+  sum.length += static_cast<long long>(count);
+}
+
+const char* digest_end(const DigestSum& sum) {
+  uint16_t crc = crc_finish(sum.crc);
+  format_value(digest_value(crc, static_cast<uint16_t>(sum.length & 0xFFFF)), digest_text);
   scramble_digest(digest_text);
   return digest_text;
 }

@@ -2,7 +2,10 @@
 // lines it prints and reads back with --check.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "codldiff/make_fixture.h"
+#include "support/reference_digest.h"
 
 namespace codldiff_test {
 namespace {
@@ -93,6 +96,18 @@ TEST_F(DigestTest, PrintsDigestAndNameAndGoesOnPastAnUnreadableFile) {
   EXPECT_EQ(result.err, "codldiff: cannot read missing: No such file or directory\n");
 }
 
+// A file longer than the pieces codldiff reads it in, its length not a multiple of them: the digest
+// is the reference's, with the settings codldiff is built with.
+TEST_F(DigestTest, DigestsEveryByteOfAFileOfSomeMebibytes) {
+  std::string content(4 * 1024 * 1024 + 4097, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 131 + (i >> 11)) & 0xFF);
+  write_file(temp_dir / "long.bin", content);
+  auto result = run_in(temp_dir.path(), {"digest", "long.bin"});
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  uint16_t start = static_cast<uint16_t>(std::strtoul(BUILT_CRC_START, nullptr, 0));
+  EXPECT_EQ(result.out, reference::digest(content, start, BUILT_PERMUTATION) + "  long.bin\n");
+}
+
 // codlgen finds names without regard to case, but digest names exactly the file given.
 TEST_F(DigestTest, TakesNoOtherSpellingOfTheName) {
   write_file(temp_dir / "README", "x\n");
@@ -134,6 +149,17 @@ TEST_F(DigestTest, CheckReportsMissingFilesAndMalformedLines) {
             "codldiff: list: line 3 is not of the form \"DIGEST  NAME\"\n"
             "codldiff: list: line 4 is not of the form \"DIGEST  NAME\"\n"
             "codldiff: list: line 5 is not of the form \"DIGEST  NAME\"\n");
+}
+
+// A malformed line fails the check by itself, with every file that it names found whole.
+TEST_F(DigestTest, AMalformedLineAmongGoodOnesFailsTheCheck) {
+  write_file(temp_dir / "a.txt", "alpha\n");
+  std::string a = digest(temp_dir / "a.txt");
+  write_file(temp_dir / "list", a + "  a.txt\n" + a + "\ta.txt\n" + a + "  a.txt\n");
+  auto result = run_in(temp_dir.path(), {"digest", "--check", "list"});
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_EQ(result.out, "a.txt: OK\na.txt: OK\n");
+  EXPECT_EQ(result.err, "codldiff: list: line 2 is not of the form \"DIGEST  NAME\"\n");
 }
 
 // The index digests that codldiff make prints are such lines: run in OUT_DIR, they check the

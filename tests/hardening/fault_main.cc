@@ -1,9 +1,11 @@
-// codlgen with one injected failure, for tests only: CODLGEN_FAULT=op:nth:errno makes the nth call
-// of that platform operation fail with that error number (platform/testing/hooks.h). At the very
-// end of the process, after codlgen's own exit handlers, it says on the error stream whether the
-// planned failure happened.
+// codlgen with injected failures, for tests only: CODLGEN_FAULT=op:nth:errno makes the nth call
+// of that platform operation fail with that error number (platform/testing/hooks.h); plans for
+// several operations, each another, stand one after another with commas between them
+// ("link:1:1,rename:2:5"). At the very end of the process, after codlgen's own exit handlers, it
+// says on the error stream whether every planned failure happened.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "run/run_sequence.h"
 #include "platform/testing/hooks.h"
@@ -16,16 +18,28 @@ void report_whether_reached(int) {
   std::fflush(stderr);
 }
 
+[[noreturn]] void refuse(const char* plans) {
+  std::fprintf(stderr, "[fault-probe] bad plan %s\n", plans);
+  std::exit(99);
+}
+
 void arm_from_environment() {
-  const char* plan = std::getenv("CODLGEN_FAULT");
-  if (!plan) return;
-  char op[16];
-  int nth = 0;
-  int error = 0;
-  if (std::sscanf(plan, "%15[a-z0-9]:%d:%d", op, &nth, &error) != 3 ||
-      !platform::testing::fail_call(op, nth, error)) {
-    std::fprintf(stderr, "[fault-probe] bad plan %s\n", plan);
-    std::exit(99);
+  const char* plans = std::getenv("CODLGEN_FAULT");
+  if (!plans) return;
+  constexpr int most_plans = 4;
+  char ops[most_plans][16];
+  int count = 0;
+  for (const char* plan = plans; plan != nullptr; plan = std::strchr(plan, ',')) {
+    if (plan != plans) ++plan;
+    int nth = 0, error = 0, length = 0;
+    if (count == most_plans || std::sscanf(plan, "%15[a-z0-9]:%d:%d%n", ops[count], &nth, &error, &length) != 3 ||
+        (plan[length] != ',' && plan[length] != '\0'))
+      refuse(plans);
+    // One plan a call: a second would replace the first.
+    for (int i = 0; i < count; ++i)
+      if (std::strcmp(ops[i], ops[count]) == 0) refuse(plans);
+    if (!platform::testing::fail_call(ops[count], nth, error)) refuse(plans);
+    ++count;
   }
   platform::testing::set_exit_hook(report_whether_reached);
 }

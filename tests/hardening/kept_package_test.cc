@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include "support/update_package.h"
@@ -54,9 +55,16 @@ class KeptPackage : public UpdatePackageTest {
   // A program that signals codlgen while codlgen waits for it, then does the fake tool's job.
   void signalling(const fs::path& dir, const std::string& name, int signal_number,
                   const std::string& only_on = "") {
+    signalling(dir, name, std::vector<int>{signal_number}, only_on);
+  }
+  // The same with several signals, each sent once codlgen has taken the one before.
+  void signalling(const fs::path& dir, const std::string& name, const std::vector<int>& signal_numbers,
+                  const std::string& only_on = "") {
     install(SIGNALLING_TOOL_BINARY, dir, name);
     set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
-    set_env("SIGNAL_PARENT", std::to_string(signal_number));
+    std::string list;
+    for (int number : signal_numbers) list += (list.empty() ? "" : ",") + std::to_string(number);
+    set_env("SIGNAL_PARENT", list);
     set_env("SIGNAL_PARENT_ON", only_on);
   }
 
@@ -109,6 +117,20 @@ std::vector<BadEnd> bad_ends() {
        },
        [](KeptPackage& t) { t.forget_env("FAKE_APPLIER_FAILS_ON"); },
        "Error: MENDO(..\\eps.txt) failed", 0, FAULT_BINARY},
+      // Two failures in one run: the link fails, and then so does the rename of the copy made
+      // instead. What the copy left goes, with the working directory.
+      {"CopyOfADeltaCannotBeKept",
+       [](KeptPackage& t) {
+         t.set_env("CODLGEN_FAULT", "link:2:" + std::to_string(EPERM) + ",rename:2:" + std::to_string(EIO));
+       },
+       [](KeptPackage&) {}, "Error: rename($$$.$$$, ..\\eps.txt) failed", 0, FAULT_BINARY},
+      // The first delta is kept as a copy and its member put in its place; the next member's
+      // move fails, and the copy goes back.
+      {"MoveFailsAfterAMemberWhoseDeltaIsACopy",
+       [](KeptPackage& t) {
+         t.set_env("CODLGEN_FAULT", "link:1:" + std::to_string(EPERM) + ",rename:3:" + std::to_string(EIO));
+       },
+       [](KeptPackage&) {}, "Error: rename($$$.$$$, ..\\eps.txt) failed", 0, FAULT_BINARY},
       {"DamagedOldMember",
        [](KeptPackage& t) {
          std::vector<Member> members = three_deltas().old_members;
@@ -161,6 +183,13 @@ std::vector<BadEnd> bad_ends() {
   ends.push_back({"SighupBetweenTwoDeltas",
                   [](KeptPackage& t) { t.signalling(t.start(), "MENDO.EXE", SIGHUP, "zeta.txt"); },
                   fake_programs_again, "Error: interrupted", SIGHUP});
+  // The first interrupt decides how the run ends; a second one changes nothing.
+  ends.push_back({"SigintThenSigtermBetweenTwoDeltas",
+                  [](KeptPackage& t) { t.signalling(t.start(), "MENDO.EXE", {SIGINT, SIGTERM}, "eps.txt"); },
+                  fake_programs_again, "Error: interrupted", SIGINT});
+  ends.push_back({"SigtermThenSigintDuringThePack",
+                  [](KeptPackage& t) { t.signalling(t.bin(), "PKZIP.EXE", {SIGTERM, SIGINT}); },
+                  fake_programs_again, "Error: interrupted", SIGTERM});
   return ends;
 }
 
@@ -184,6 +213,9 @@ TEST_F(KeptPackage, EveryBadEndAfterTheFirstDeltaLeavesThePackageAsItWas) {
       EXPECT_EQ(failed.exit_code, 255) << describe(failed);
     }
     EXPECT_EQ(last_error_line(failed), end.last_error) << describe(failed);
+    if (end.program == FAULT_BINARY) {
+      EXPECT_NE(failed.err.find("[fault-probe] reached"), std::string::npos) << describe(failed);
+    }
     // The first delta was applied before the end came.
     EXPECT_NE(failed.err.find("Applying deltas to: beta.txt"), std::string::npos) << describe(failed);
     EXPECT_EQ(failed.err.find("Can't put back"), std::string::npos) << describe(failed);
@@ -228,6 +260,27 @@ TEST_F(KeptPackage, EveryInterruptPointLeavesThePackageAsItWas) {
   }
   EXPECT_TRUE(after_a_delta);
   EXPECT_TRUE(during_the_checks);
+}
+
+// A signal that codlgen was started with ignored (nohup, a job started in the background) stays
+// ignored: sent by every child, each delta's and the pack's, it leaves the run to complete.
+TEST_F(KeptPackage, ASignalIgnoredAtStartLeavesTheRunToComplete) {
+  for (int signal_number : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    fresh_root(std::string("n") + std::to_string(signal_number));
+    write_package(three_deltas());
+    ignore_at_start({signal_number});
+    signalling(start(), "MENDO.EXE", signal_number);
+    install(SIGNALLING_TOOL_BINARY, bin(), "PKZIP.EXE");
+
+    testsupport::RunResult result = run_standard();
+
+    EXPECT_EQ(result.exit_code, 0) << describe(result);
+    for (const Member& member : three_deltas().new_members)
+      EXPECT_EQ(testsupport::read_file(start() / member.name), member.content) << member.name;
+    EXPECT_TRUE(fs::exists(start() / "CODL2.ZIP"));
+    EXPECT_FALSE(fs::exists(work_dir()));
+  }
 }
 
 // A delta that cannot be put back (here its member's name was taken by a directory while the

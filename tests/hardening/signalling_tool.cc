@@ -1,6 +1,7 @@
 // An external program that interrupts codlgen at a chosen moment, then does its job: run under
-// any of the names codlgen starts, it sends its parent the signal SIGNAL_PARENT (a number) when
-// SIGNAL_PARENT_ON is unset, empty or equals one of its arguments, waits for the file WAIT_FOR_FILE
+// any of the names codlgen starts, it sends its parent the signals SIGNAL_PARENT (numbers, with
+// commas between them, each sent once the one before has been taken) when SIGNAL_PARENT_ON is
+// unset, empty or equals one of its arguments, waits for the file WAIT_FOR_FILE
 // when that is set, sends its standard output to /dev/null when QUIET is set, and then hands the
 // whole command line on to the fake tool at HARDENING_FAKE_TOOL. The signal arrives while codlgen
 // waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -44,6 +46,31 @@ std::string missing_descriptors() {
   return missing.empty() ? "0 1 2 open" : "closed" + missing;
 }
 
+// Whether the signal still waits to be taken by the process: its bit in the pending sets that
+// /proc shows (SigPnd for the thread, ShdPnd for the process), in hexadecimal.
+bool still_pending(pid_t pid, int signal_number) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  unsigned long long bit = 1ULL << (signal_number - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    if (std::stoull(line.substr(7), nullptr, 16) & bit) return true;
+  }
+  return false;
+}
+
+// Two signals that stand pending together are taken in the order of their numbers, not of their
+// sending: each waits until the one before has been taken (bounded, the test then shows it).
+void signal_in_order(pid_t parent, const std::string& numbers) {
+  std::istringstream list(numbers);
+  int previous = 0;
+  for (std::string number; std::getline(list, number, ',');) {
+    for (int tenth = 0; previous != 0 && tenth < 100 && still_pending(parent, previous); ++tenth)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    previous = std::atoi(number.c_str());
+    kill(parent, previous);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -58,7 +85,7 @@ int main(int argc, char* argv[]) {
   const char* signal_number = std::getenv("SIGNAL_PARENT");
   const char* only_on = std::getenv("SIGNAL_PARENT_ON");
   if (signal_number && (!only_on || !*only_on || named_in(argc, argv, only_on)))
-    kill(getppid(), std::atoi(signal_number));
+    signal_in_order(getppid(), signal_number);
   if (const char* file = std::getenv("WAIT_FOR_FILE"); file && !wait_for(file)) return 5;
   if (std::getenv("QUIET")) {
     int null_output = open("/dev/null", O_WRONLY);

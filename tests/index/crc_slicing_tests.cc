@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -123,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(CrcPaths, EveryPath,
                          testing::Values(CrcPath::portable, CrcPath::folding128, CrcPath::folding512),
                          [](const testing::TestParamInfo<CrcPath>& info) { return path_name(info.param); });
 
-// crc16_update, whichever path it chose, and after a path is forced on it.
+// crc16_update, whichever path it chose, and after a path is forced on it; crc_path_chosen names
+// the function that crc16_update calls.
 TEST(CrcChosenPath, Crc16UpdateEqualsBitWiseOnEveryAvailablePath) {
   const std::vector<unsigned char> data = random_bytes(70000, 5);
   const uint16_t expected = reference::crc_bitwise(0x1D0F, data.data(), data.size());
@@ -132,10 +136,53 @@ TEST(CrcChosenPath, Crc16UpdateEqualsBitWiseOnEveryAvailablePath) {
   for (CrcPath path : {CrcPath::portable, CrcPath::folding128, CrcPath::folding512}) {
     if (!crc_path_available(path)) continue;
     crc_use_path(path);
-    EXPECT_EQ(crc_path_chosen(), path);
+    EXPECT_EQ(path_name(crc_path_chosen()), path_name(path));
     EXPECT_EQ(crc16_update(0x1D0F, data.data(), data.size()), expected) << path_name(path);
   }
   crc_use_path(chosen);
+}
+
+// The processor's features as the kernel reports them: the words of the first "flags" line of
+// /proc/cpuinfo (x86 only; other processors have no such line).
+std::set<std::string> kernel_cpu_flags(bool& readable) {
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  readable = static_cast<bool>(cpuinfo);
+  std::set<std::string> flags;
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("flags", 0) != 0 || line.find(':') == std::string::npos) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string word; words >> word;) flags.insert(word);
+    break;
+  }
+  return flags;
+}
+
+// The Windows build leaves the 512-bit registers alone: its compiler does not align the stack for
+// them.
+#ifdef _WIN32
+constexpr bool BUILT_FOR_512_BITS = false;
+#else
+constexpr bool BUILT_FOR_512_BITS = true;
+#endif
+
+// The choice held to the processor as the kernel describes it, not as the dispatch detects it:
+// the 512-bit folding where the processor has the 512-bit registers and their carry-less
+// multiplication, the 128-bit folding where it has only PCLMULQDQ (with SSSE3's byte shuffle),
+// the tables elsewhere.
+TEST(CrcChosenPath, IsTheFastestPathTheProcessorOffers) {
+  bool readable = false;
+  const std::set<std::string> flags = kernel_cpu_flags(readable);
+  if (!readable) GTEST_SKIP() << "no /proc/cpuinfo to learn the processor's features from";
+  auto has = [&](const char* flag) { return flags.count(flag) != 0; };
+  CrcPath expected = CrcPath::portable;
+  if (has("pclmulqdq") && has("ssse3")) {
+    expected = CrcPath::folding128;
+    if (BUILT_FOR_512_BITS && has("avx512f") && has("avx512bw") && has("vpclmulqdq")) expected = CrcPath::folding512;
+  }
+  const std::vector<unsigned char> data = random_bytes(4096, 6);
+  EXPECT_EQ(crc16_update(0xFFFF, data.data(), data.size()), reference::crc_bitwise(0xFFFF, data.data(), data.size()));
+
+  EXPECT_EQ(path_name(crc_path_chosen()), path_name(expected));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The CRC module and the file digest, checked against known values and an independent reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -114,6 +115,23 @@ TEST(FileDigest, EqualsTheReferenceForFilesOfEverySizeUnderTwoSettings) {
                 reference::digest(c.content, settings.crc_start, settings.permutation));
       // The file's bytes passed through scratch_buffer, which must still hold a terminated text.
       EXPECT_EQ(scratch_buffer.length(), 0u);
+    }
+  }
+}
+
+// A program that reads a file its own way hands its bytes in, in pieces of any size, and gets the
+// text file_digest gives.
+TEST(DigestInPieces, EqualsTheReferenceWhateverThePieces) {
+  for (const test_settings::Settings& settings : SETTINGS) {
+    test_settings::use(settings);
+    for (const DigestCase& c : digest_cases()) {
+      for (size_t piece : {size_t{1}, size_t{7}, size_t{32769}, c.content.size() + 1}) {
+        SCOPED_TRACE(std::string(c.label) + ", pieces of " + std::to_string(piece));
+        DigestSum sum = digest_begin();
+        for (size_t at = 0; at < c.content.size(); at += piece)
+          digest_add(sum, c.content.data() + at, std::min(piece, c.content.size() - at));
+        EXPECT_EQ(std::string(digest_end(sum)), reference::digest(c.content, settings.crc_start, settings.permutation));
+      }
     }
   }
 }

@@ -204,6 +204,16 @@ TEST_F(FaultInjection, HappenedTellsWhetherThePlannedCallWasMade) {
   EXPECT_FALSE(platform::testing::planned_failure_happened());
 }
 
+// With failures of two calls planned, the second failure counts as much as the first.
+TEST_F(FaultInjection, HappenedWaitsForEveryPlannedFailure) {
+  ASSERT_TRUE(platform::testing::fail_call("open", 1, EIO));
+  ASSERT_TRUE(platform::testing::fail_call("rename", 1, EIO));
+  EXPECT_FALSE(open_once());
+  EXPECT_FALSE(platform::testing::planned_failure_happened()) << "the rename has not failed yet";
+  EXPECT_FALSE(rename_once());
+  EXPECT_TRUE(platform::testing::planned_failure_happened());
+}
+
 // The exit hook comes after the exit handlers and the streams; the process ends when it returns,
 // and a hook that throws keeps the process going.
 TEST_F(FaultInjection, ExitHookRunsLastAndMayKeepTheProcess) {

@@ -16,6 +16,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "failure.h"
 #include "host_tool.h"
@@ -58,29 +61,160 @@ class Confinement : public testsupport::TempDirTest {
     fs::create_directories(bin);
   }
   // A host tool named "writer" that carries out the script's lines.
-  void install_writer(const std::string& script) {
-    fs::copy_file(SCRIPTED_TOOL_BINARY, bin / "writer");
-    write_file(bin / "writer.script", script);
+  void install_writer(const std::string& script) { install_scripted_tool(bin, "writer", script); }
+};
+
+// Who runs the stand-in: the test's own user, and, when that is root, also the unprivileged user
+// nobody, whom the kernel confines only once the process has given up gaining privileges.
+enum class RunAs { test_user, nobody };
+
+constexpr uid_t NOBODY = 65534;
+
+// Gives everything under dir (dir too) to the user.
+void give_to(const fs::path& dir, uid_t user) {
+  ASSERT_EQ(lchown(dir.c_str(), user, user), 0) << dir;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
+}
+
+// MENDO.EXE running the scripted tool as its xdelta3, both copied where every user may read them
+// (a build directory may be private to its owner).
+class ConfinedTool : public ::testing::TestWithParam<RunAs> {
+ protected:
+  testsupport::TempDir temp;
+  fs::path programs = temp / "programs";
+  fs::path bin = programs / "bin";
+
+  uid_t runner() const { return GetParam() == RunAs::nobody ? NOBODY : geteuid(); }
+
+  void SetUp() override {
+    if (standins::landlock_abi() == 0) GTEST_SKIP() << "this kernel has no Landlock";
+    if (GetParam() == RunAs::nobody && geteuid() != 0)
+      GTEST_SKIP() << "the tests run as an unprivileged user already";
+    fs::create_directories(bin);
+    fs::copy_file(standin("MENDO.EXE"), programs / "MENDO.EXE");
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    if (GetParam() == RunAs::nobody) {
+      auto probe = run({});
+      if (probe.exit_code != 2)
+        GTEST_SKIP() << "the user nobody cannot run programs in " << temp.path()
+                     << " (set TMPDIR to a directory that every user can reach):\n" << describe(probe);
+    }
+  }
+
+  // MENDO.EXE OLD OUT DELTA in dir, or with the words given.
+  testsupport::RunResult run(std::optional<fs::path> dir, std::vector<std::string> words = {"OLD", "OUT", "DELTA"}) {
+    testsupport::RunOptions options;
+    if (dir) options.working_dir = *dir;
+    options.environment = {{"PATH", bin.string()}};
+    if (!dir) words.clear();
+    if (GetParam() == RunAs::test_user) return testsupport::run_program(programs / "MENDO.EXE", words, options);
+    words.insert(words.begin(), (programs / "MENDO.EXE").string());
+    return testsupport::run_program(AS_NOBODY_BINARY, words, options);
+  }
+
+  // A directory for the stand-in, work, with OLD and DELTA in it, and one outside it holding
+  // File.Txt and an empty Dir; both belong to the user who runs the stand-in, so that only the
+  // confinement can refuse a change there.
+  struct Place {
+    fs::path root, work, outside;
+  };
+  Place fresh_place(const std::string& name) {
+    Place place{temp / name, temp / name / "work", temp / name / "outside"};
+    write_file(place.work / "OLD", "old\n");
+    write_file(place.work / "DELTA", "delta\n");
+    write_file(place.outside / "File.Txt", "text");
+    fs::create_directories(place.outside / "Dir");
+    give_to(place.work, runner());
+    give_to(place.outside, runner());
+    return place;
+  }
+
+  testsupport::RunResult run_tool(const Place& place, const std::string& script) {
+    install_scripted_tool(bin, "xdelta3", script);
+    return run(place.work);
   }
 };
 
-TEST_F(Confinement, TheKernelRefusesAToolEveryChangeOutsideItsDirectory) {
-  if (standins::landlock_abi() == 0) GTEST_SKIP() << "this kernel has no Landlock";
-  write_file(outside / "Kept.Txt", "the user's\n");
-  install_writer("create " + (outside / "Evil.Txt").string() + " evil\n" +
-                 "mkdir " + (outside / "EvilDir").string() + "\n" +
-                 "remove " + (outside / "Kept.Txt").string() + "\n" +
-                 "create " + (temp_dir / "Beside.Txt").string() + " evil\n" +
-                 "create Inside.Txt fine\n" +
-                 "mkdir InsideDir\n");
-  PathSetTo path(bin);
+struct Change {
+  const char* label;
+  std::string outside;  // {OUT} stands for the directory outside
+  std::string inside;   // the same change beneath the tool's own directory
+  bool makes_a_device = false;
+};
 
-  standins::run_host_tool({"TEST.EXE", "writer", "none"}, {}, work);
+// One for every right the confinement takes away; the tool's directory holds File.Txt and an
+// empty Dir as the one outside does.
+const std::vector<Change> changes{
+    {"create a file", "create {OUT}/New.Txt new", "create New.Txt new"},
+    {"create a file in the stand-in's directory", "create ../Beside.Txt new", "create Dir/New.Txt new"},
+    {"write into a file", "append {OUT}/File.Txt more", "append File.Txt more"},
+    {"truncate a file by its name", "truncate {OUT}/File.Txt", "truncate File.Txt"},
+    {"make a directory", "mkdir {OUT}/NewDir", "mkdir NewDir"},
+    {"remove a file", "remove {OUT}/File.Txt", "remove File.Txt"},
+    {"remove a directory", "rmdir {OUT}/Dir", "rmdir Dir"},
+    {"make a symbolic link", "symlink File.Txt {OUT}/Link", "symlink File.Txt Link"},
+    {"make a hard link out", "link File.Txt {OUT}/Linked.Txt", "link File.Txt Dir/Linked.Txt"},
+    {"make a hard link in", "link {OUT}/File.Txt Linked.Txt", "link File.Txt Linked.Txt"},
+    {"rename out", "rename File.Txt {OUT}/Moved.Txt", "rename File.Txt Dir/Moved.Txt"},
+    {"rename in", "rename {OUT}/File.Txt Moved.Txt", "rename File.Txt Moved.Txt"},
+    {"make a FIFO", "fifo {OUT}/Fifo", "fifo Fifo"},
+    {"bind a socket", "socket {OUT}/Socket", "socket Socket"},
+    {"make a character device", "chardev {OUT}/Null", "chardev Null", true},
+    {"make a block device", "blockdev {OUT}/Loop", "blockdev Loop", true},
+};
 
-  EXPECT_EQ(snapshot(outside), (std::map<std::string, std::string>{{"Kept.Txt", "the user's\n"}}));
-  EXPECT_FALSE(fs::exists(temp_dir / "Beside.Txt"));
-  EXPECT_EQ(snapshot(work), (std::map<std::string, std::string>{{"Inside.Txt", "fine"}, {"InsideDir", "<dir>"}}));
+std::string with_outside(std::string line, const fs::path& outside) {
+  size_t at = line.find("{OUT}");
+  if (at != std::string::npos) line.replace(at, 5, outside.string());
+  return line;
 }
+
+TEST_P(ConfinedTool, EveryChangeOutsideItsDirectoryIsRefusedAndMadeInside) {
+  int row = 0;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.label);
+    // Only a privileged process makes device nodes, inside or out.
+    if (change.makes_a_device && runner() != 0) continue;
+    Place place = fresh_place("c" + std::to_string(row++));
+    const std::string outside = with_outside(change.outside, place.outside);
+    auto before = snapshot(place.root);
+
+    auto result = run_tool(place, "report\ncreate File.Txt text\nmkdir Dir\n" + outside + "\n" + change.inside +
+                                      "\ncreate out done\n");
+
+    EXPECT_EQ(result.exit_code, 0) << describe(result);
+    std::istringstream said(result.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(said, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 5u) << result.out;
+    EXPECT_EQ(lines[0], "create File.Txt text: ok");
+    EXPECT_EQ(lines[1], "mkdir Dir: ok");
+    EXPECT_EQ(lines[2].rfind(outside + ": refused (", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], change.inside + ": ok");
+    EXPECT_EQ(lines[4], "create out done: ok");
+    before["work/OUT"] = "done";
+    EXPECT_EQ(snapshot(place.root), before);
+  }
+}
+
+// An unprivileged process may confine itself only once it can gain no privileges (through a
+// set-user-ID program, say), and that holds for every program the tool starts.
+TEST_P(ConfinedTool, TheToolCanGainNoPrivileges) {
+  std::ifstream own_status("/proc/self/status");
+  for (std::string line; std::getline(own_status, line);)
+    if (line == "NoNewPrivs:\t1") GTEST_SKIP() << "the tests run without new privileges already";
+  Place place = fresh_place("privileges");
+
+  auto result = run_tool(place, "status NoNewPrivs\ncreate out done\n");
+
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_EQ(result.out, "NoNewPrivs:\t1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, ConfinedTool, ::testing::Values(RunAs::test_user, RunAs::nobody),
+                         [](const auto& info) { return info.param == RunAs::nobody ? "Nobody" : "TestUser"; });
 
 TEST_F(Confinement, AToolMayWriteBeneathTheWritableDirectoryFromASubdirectory) {
   install_writer("create ../Packed.Arc packed\ncreate /dev/null discarded\n");

@@ -66,9 +66,13 @@ TEST_P(Creation, FailsWithoutAnArchiveOnABadList) {
       {"directory", "ONE.TXT\r\n$ODL$.WRK\r\n"},
       {"working directory with an empty name", "$odl$.wrk\\\r\n"},
       {"same last component", "KEPT.DAT\r\n$ODL$.WRK\\kept.dat\r\n"},
+      // Two files on disk whose names differ only in case, the first listed in neither spelling.
+      {"names equal but for case", "DUP.TXT\r\ndup.TXT\r\n"},
       {"empty list", ""},
   };
   write_file(start / "Kept.Dat", "another\n");
+  write_file(start / "Dup.Txt", "one of two\n");
+  write_file(start / "dup.TXT", "the other\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     write_file(start / "codlgen.rsp", c.lines);

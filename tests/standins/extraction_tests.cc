@@ -2,6 +2,9 @@
 // anything at all from an archive with a member that could land elsewhere.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "standin_harness.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -114,6 +117,41 @@ TEST_P(Extraction, FailsOnAMissingOrDamagedArchive) {
   auto damaged = unpack("..\\DAMAGED" + GetParam().suffix);
   EXPECT_EQ(damaged.exit_code, 1) << describe(damaged);
   EXPECT_TRUE(snapshot(work).empty());
+}
+
+// The private directory's file that says the tool now waits, once it is there; empty after 30 s.
+fs::path tool_waiting_in(const fs::path& dir) {
+  for (int tenth = 0; tenth < 300; ++tenth) {
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (fs::exists(entry.path() / "Waiting")) return entry.path() / "Waiting";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+// The members leave the private directory one by one. When one cannot (its name was taken in the
+// working directory while the tool ran), those moved before it go again, and what took the name
+// stays as it was.
+TEST(UnpackedMembers, AMoveThatFailsTakesBackTheMembersMovedBeforeIt) {
+  testsupport::TempDir root;
+  const fs::path work = root / "work", bin = root / "bin", go = root / "go";
+  fs::create_directory(work);
+  write_file(root / "codlold.zip", zip_bytes({{"A.TXT", "a\n"}, {"B.TXT", "b\n"}, {"C.TXT", "c\n"}}));
+  install_scripted_tool(bin, "unzip",
+                        "create Waiting now\nwait-for " + go.string() +
+                            "\nremove Waiting\ncreate A.TXT a\ncreate B.TXT b\ncreate C.TXT c\n");
+  std::thread user([&] {
+    if (tool_waiting_in(work).empty()) return;
+    write_file(work / "B.TXT", "the user's\n");
+    write_file(go, "");
+  });
+
+  auto result = run_standin(work, "PKUNZIP.EXE", {"-e", "..\\CODLOLD.ZIP"}, {{"PATH", bin.string()}});
+  user.join();
+
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_NE(result.err.find("B.TXT exists already"), std::string::npos) << describe(result);
+  EXPECT_EQ(snapshot(work), (std::map<std::string, std::string>{{"B.TXT", "the user's\n"}}));
 }
 
 // Headers of archivers other than jlha, which lhasa reads: every member unpacked.

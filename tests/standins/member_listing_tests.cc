@@ -3,6 +3,7 @@
 
 #include "archive_members.h"
 #include "failure.h"
+#include "header_shapes.h"
 #include "standin_harness.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -83,6 +84,31 @@ TEST_F(MemberListing, ACutArchiveFailsOrListsOnlyMembersItHolds) {
       } catch (const standins::Failure&) {
       }
     }
+  }
+}
+
+// The end record is searched for behind a comment of up to 65,535 bytes, the most its 16-bit
+// length can say; the archive with the longest comment is checked by unzip as well.
+TEST_F(MemberListing, FindsTheZipEndRecordBehindACommentOfEveryLength) {
+  const Written& zip = writers.back();
+  ASSERT_EQ(zip.format, ArchiveFormat::zip);
+  const std::string plain = write_with(zip);
+  ASSERT_EQ(plain.substr(plain.size() - 2), std::string(2, '\0')) << "zip wrote a comment of its own";
+  for (size_t length : {size_t{1}, size_t{65534}, size_t{65535}}) {
+    SCOPED_TRACE("a comment of " + std::to_string(length) + " bytes");
+    std::string bytes = plain;
+    bytes[bytes.size() - 2] = static_cast<char>(length & 0xff);
+    bytes[bytes.size() - 1] = static_cast<char>(length >> 8);
+    bytes += std::string(length, 'c');
+
+    EXPECT_EQ(outcome_of(ArchiveFormat::zip, bytes), "accepted: Top.txt;sub/Inner.Dat;");
+
+    if (length != 65535) continue;
+    write_file(temp_dir / "commented.zip", bytes);
+    testsupport::RunOptions options;
+    options.environment = plain_environment();
+    auto listed = testsupport::run_program("/usr/bin/unzip", {"-qql", (temp_dir / "commented.zip").string()}, options);
+    EXPECT_EQ(listed.exit_code, 0) << describe(listed);
   }
 }
 

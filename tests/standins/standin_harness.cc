@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/files.h"
+
 namespace standin_tests {
 
 using testsupport::RunOptions;
@@ -29,8 +31,14 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
       entries[relative] = "-> " + fs::read_symlink(it->path()).string();
     } else if (it->is_directory()) {
       entries[relative] = "<dir>";
-    } else if (!it->is_regular_file()) {
-      entries[relative] = "<not a file>";  // a FIFO would hold the read
+    } else if (it->is_fifo()) {
+      entries[relative] = "<fifo>";
+    } else if (it->is_socket()) {
+      entries[relative] = "<socket>";
+    } else if (it->is_character_file()) {
+      entries[relative] = "<character device>";
+    } else if (it->is_block_file()) {
+      entries[relative] = "<block device>";
     } else {
       std::ifstream in(it->path(), std::ios::binary);
       std::stringstream content;
@@ -39,6 +47,12 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     }
   }
   return entries;
+}
+
+void install_scripted_tool(const fs::path& dir, const std::string& program, const std::string& script) {
+  fs::create_directories(dir);
+  fs::copy_file(SCRIPTED_TOOL_BINARY, dir / program, fs::copy_options::overwrite_existing);
+  testsupport::write_file(dir / (program + ".script"), script);
 }
 
 namespace {

@@ -24,8 +24,11 @@ testsupport::RunResult run_standin(const fs::path& dir, const std::string& name,
                                    std::map<std::string, std::string> environment = plain_environment());
 
 // Everything under dir: relative path -> content ("<dir>" for a directory, "-> target" for a link,
-// "<not a file>" for a FIFO or a device).
+// "<fifo>", "<socket>", "<character device>" or "<block device>" for what has no content to read).
 std::map<std::string, std::string> snapshot(const fs::path& dir);
+
+// The scripted host tool (scripted_tool.cc) put into dir under the name program, with its script.
+void install_scripted_tool(const fs::path& dir, const std::string& program, const std::string& script);
 
 // One archive type: its stand-ins' command lines, how to craft one, how the real tool unpacks one.
 struct ArchiveType {

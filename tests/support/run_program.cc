@@ -44,6 +44,7 @@ struct ChildSetup {
   int stdout_fd = -1;
   int stderr_fd = -1;
   int report_fd = -1;  // receives errno when the child cannot get as far as exec
+  std::vector<int> ignored_signals;
 };
 
 [[noreturn]] void fail_in_child(int report_fd) {
@@ -55,6 +56,7 @@ struct ChildSetup {
 [[noreturn]] void start_child(const ChildSetup& setup) {
   setsid();  // a new session: no controlling terminal
   signal(SIGPIPE, SIG_DFL);  // the parent ignores it; an ignored signal would survive exec
+  for (int signal_number : setup.ignored_signals) signal(signal_number, SIG_IGN);
   if (!setup.working_dir.empty() && chdir(setup.working_dir.c_str()) != 0)
     fail_in_child(setup.report_fd);
   if (dup2(setup.stdin_fd, 0) < 0 || dup2(setup.stdout_fd, 1) < 0 || dup2(setup.stderr_fd, 2) < 0)
@@ -116,6 +118,7 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   for (auto& text : setup.env_texts) setup.envp.push_back(text.data());
   setup.envp.push_back(nullptr);
   setup.working_dir = options.working_dir.string();
+  setup.ignored_signals = options.ignored_signals;
 
   Pipe in_pipe, out_pipe, err_pipe, report_pipe;
   int file_in = -1, file_out = -1;

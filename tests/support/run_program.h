@@ -18,6 +18,7 @@ struct RunOptions {
   std::optional<std::filesystem::path> stdin_file; // else /dev/null
   std::optional<std::filesystem::path> stdout_file;  // stdout goes there (truncated), not captured
   int timeout_seconds = 120;  // a safety net against a hung child, then it is killed
+  std::vector<int> ignored_signals;  // ignored when the child starts, as nohup or a background job
 };
 
 struct RunResult {

@@ -271,6 +271,7 @@ testsupport::RunResult UpdatePackageTest::run(const std::vector<std::string>& ar
   options.working_dir = start();
   options.environment = environment();
   options.stdout_file = console();
+  options.ignored_signals = ignored_at_start_;
   return testsupport::run_program(program, args, options);
 }
 

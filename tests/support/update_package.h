@@ -124,6 +124,9 @@ class UpdatePackageTest : public testsupport::TempDirTest {
   // Adds a variable to the environment of the run (or replaces one, PATH too).
   void set_env(const std::string& name, const std::string& value) { extra_env_[name] = value; }
 
+  // The runs start with these signals ignored (as under nohup), from now on.
+  void ignore_at_start(const std::vector<int>& signal_numbers) { ignored_at_start_ = signal_numbers; }
+
   // The environment of the run: PATH, the digest settings, the fakes' records and scripts.
   std::map<std::string, std::string> environment() const;
 
@@ -151,6 +154,7 @@ class UpdatePackageTest : public testsupport::TempDirTest {
   std::string path_;
   std::map<std::string, std::string> index_digests_;
   std::map<std::string, std::string> extra_env_;
+  std::vector<int> ignored_at_start_;
 };
 
 }  // namespace update_package

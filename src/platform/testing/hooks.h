@@ -1,5 +1,5 @@
 // Test-only control of the platform layer, for test programs that link its test variant
-// (codlgen_platform_testing): make one system call fail, learn whether it did, raise a signal at
+// (codlgen_platform_testing): make system calls fail, learn whether it did, raise a signal at
 // a chosen safe point, and take over the very end of the process. No installed program holds any
 // of it.
 //
@@ -16,7 +16,8 @@ namespace platform::testing {
 // call that cannot fail (one that ends the process), or an nth below 1.
 bool fail_call(const char* op, int nth, int error);
 
-// True once the failure planned by the last fail_call has happened.
+// True once every failure planned since the last reset has happened (a run may need two, each of
+// another call).
 bool planned_failure_happened();
 
 // Forgets every planned failure.

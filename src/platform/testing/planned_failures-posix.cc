@@ -43,7 +43,12 @@ bool fail_call(const char* op, int nth, int error) {
   return false;
 }
 
-bool planned_failure_happened() { return planned_failure_fired; }
+bool planned_failure_happened() {
+  if (!planned_failure_fired) return false;
+  for (const PlannedFailure& plan : plans)
+    if (plan.calls_until_failure > 0) return false;
+  return true;
+}
 
 void reset() {
   for (PlannedFailure& plan : plans) plan = PlannedFailure{0, 0};

@@ -4,6 +4,7 @@
 //                                     to order.txt (and "(written)" when stream.txt has been
 //                                     written by then), leaves stream.txt open with a line in
 //                                     its buffer and ends through exit_process(STATUS)
+//   contract_probe returns STATUS     the same, but ends by returning STATUS from main
 //   contract_probe room               exits 0 when the registry takes 32 handlers and refuses the
 //                                     33rd
 #include <cstdio>
@@ -36,19 +37,25 @@ int handler_room() {
   return platform::register_exit_handler(nothing) != 0 ? 0 : 11;
 }
 
-[[noreturn]] void end_with_handlers(int status) {
+void register_handlers_over_a_buffered_stream() {
   platform::Stream* stream = platform::open_stream("stream.txt", "w");
   if (stream == nullptr || !platform::write_text(stream, "kept in the buffer\n")) std::exit(20);
   if (platform::register_exit_handler(first_handler) != 0) std::exit(21);
   if (platform::register_exit_handler(second_handler) != 0) std::exit(22);
-  platform::exit_process(status);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc == 3 && std::strcmp(argv[1], "exit") == 0) platform::exit_process(std::atoi(argv[2]));
-  if (argc == 3 && std::strcmp(argv[1], "handlers") == 0) end_with_handlers(std::atoi(argv[2]));
+  if (argc == 3 && std::strcmp(argv[1], "handlers") == 0) {
+    register_handlers_over_a_buffered_stream();
+    platform::exit_process(std::atoi(argv[2]));
+  }
+  if (argc == 3 && std::strcmp(argv[1], "returns") == 0) {
+    register_handlers_over_a_buffered_stream();
+    return std::atoi(argv[2]);
+  }
   if (argc == 2 && std::strcmp(argv[1], "room") == 0) return handler_room();
   std::fprintf(stderr, "contract_probe: unknown use\n");
   return 99;

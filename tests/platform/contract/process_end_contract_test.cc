@@ -18,12 +18,18 @@ platform::ChildOutcome run_probe(std::vector<const char*> words) {
 
 using ProcessEndContract = contract::ContractTest;
 
+// Through exit_process, and when main returns without it.
 TEST_F(ProcessEndContract, HandlersRunLastFirstThenStreamsAreFlushed) {
-  platform::ChildOutcome outcome = run_probe({"handlers", "3"});
-  ASSERT_EQ(outcome.kind, platform::ChildOutcome::exited);
-  EXPECT_EQ(outcome.code, 3);
-  EXPECT_EQ(read_file("order.txt"), "second first ");
-  EXPECT_EQ(read_file("stream.txt"), "kept in the buffer\r\n");
+  for (const auto& [end, code] : {std::pair{"handlers", 3}, {"returns", 4}}) {
+    SCOPED_TRACE(end);
+    fs::remove("order.txt");
+    fs::remove("stream.txt");
+    platform::ChildOutcome outcome = run_probe({end, std::to_string(code).c_str()});
+    ASSERT_EQ(outcome.kind, platform::ChildOutcome::exited);
+    EXPECT_EQ(outcome.code, code);
+    EXPECT_EQ(read_file("order.txt"), "second first ");
+    EXPECT_EQ(read_file("stream.txt"), "kept in the buffer\r\n");
+  }
 }
 
 TEST_F(ProcessEndContract, ParentSeesTheLowEightBits) {
