@@ -1,14 +1,14 @@
 #include "codldiff/digest_command.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "codldiff/digest_list.h"
 #include "codldiff/make_digest.h"
+#include "codldiff/regular_files.h"
 #include "codldiff/usage.h"
 
 namespace {
@@ -43,11 +43,13 @@ int print_digests(int count, char* args[]) {
 // Checks every line of one list: "NAME: OK" or "NAME: FAILED". False when any line failed or
 // could not be read as a digest line.
 bool check_list(const char* list) {
-  std::ifstream in(list, std::ios::binary);
-  if (!in) {
-    report_unreadable(list, std::strerror(errno));
+  std::string reason;
+  std::optional<std::string> text = codldiff::read_whole_file(list, reason);
+  if (!text) {
+    report_unreadable(list, reason);
     return false;
   }
+  std::istringstream in(*text);
   bool all_ok = true;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -65,10 +67,6 @@ bool check_list(const char* list) {
     bool ok = digest == entry->digest;
     std::printf("%s: %s\n", entry->name.c_str(), ok ? "OK" : "FAILED");
     all_ok = all_ok && ok;
-  }
-  if (in.bad()) {
-    report_unreadable(list, std::strerror(errno));
-    return false;
   }
   return all_ok;
 }

@@ -6,6 +6,7 @@
 #include "codldiff/digest_command.h"
 #include "codldiff/make_command.h"
 #include "codldiff/usage.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ bool is_help_option(const char* word) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::fill_closed_standard_streams();
   if (argc < 2) {
     std::fputs(codldiff::USAGE, stderr);
     return 2;

@@ -159,6 +159,9 @@ int make_command(const std::vector<std::string>& words) {
     package = build_package(plan, options->old_tag, options->new_tag, scratch.path(), progress,
                             error);
   progress.finish();
+  // Every file was read as it was when the editions were read, or the package does not go out.
+  if (error.empty()) error = changed_member(old_edition);
+  if (error.empty()) error = changed_member(new_edition);
   if (error.empty()) error = install_package(package, options->out_dir);
   if (!error.empty()) {
     std::fprintf(stderr, "codldiff make: %s\ncodldiff make: nothing written\n", error.c_str());

@@ -1,10 +1,10 @@
 #include "make_descriptions.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "platform/ascii_case.h"
+#include "regular_files.h"
 
 namespace codldiff {
 namespace {
@@ -37,11 +37,13 @@ std::string description_key(const std::string& name) {
 
 Descriptions read_descriptions(const std::filesystem::path& file, Refusals& refusals) {
   Descriptions descriptions;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    refusals.add("descriptions: cannot read " + file.string() + ": " + std::strerror(errno));
+  std::string reason;
+  std::optional<std::string> text = read_whole_file(file, reason);
+  if (!text) {
+    refusals.add("descriptions: cannot read " + file.string() + ": " + reason);
     return descriptions;
   }
+  std::istringstream in(*text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "index/file_digest.h"
 #include "codldiff/mapped_digest.h"
+#include "codldiff/regular_files.h"
+#include "index/file_digest.h"
 #include "platform/platform.h"
 
 namespace codldiff {
@@ -16,32 +16,26 @@ namespace {
 
 // Why the file cannot be read in full: the system's reason for the first step that fails.
 std::string why_unreadable(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
-  struct stat status {};
   std::string reason;
-  if (fstat(fd, &status) != 0) {
-    reason = std::strerror(errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    reason = std::strerror(EISDIR);
-  } else {
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-    }
-    reason = got < 0 ? std::strerror(errno) : "it yields fewer bytes than its length";
+  int fd = open_for_reading(path, reason);
+  if (fd < 0) return reason;
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
   }
+  reason = got < 0 ? std::strerror(errno) : "it yields fewer bytes than its length";
   close(fd);
   return reason;
 }
 
 // A regular file's digest through mappings of it; nullopt when it cannot be mapped.
 std::optional<std::string> digest_of_regular_file(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string unused;
+  int fd = open_for_reading(path, unused);
   if (fd < 0) return std::nullopt;
   struct stat status {};
   std::optional<std::string> digest;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) digest = mapped_digest(fd, status.st_size);
+  if (fstat(fd, &status) == 0) digest = mapped_digest(fd, status.st_size);
   close(fd);
   return digest;
 }

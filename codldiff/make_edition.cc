@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "make_names.h"
@@ -11,6 +12,17 @@ namespace codldiff {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::optional<FileState> state_of(const fs::path& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileState{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
+bool same_state(const FileState& a, const FileState& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
 
 // Name order with case ignored; names that differ only in case in byte order, so that every
 // run lists (and refuses) in the same order.
@@ -30,8 +42,10 @@ void check_entry(const fs::directory_entry& entry, const std::string& label, Ref
     refusals.add(label + ": " + name + " is not a regular file");
   } else if (!is_plain_dos_name(name)) {
     refusals.add(label + ": " + name + " is not a plain 8.3 file name");
+  } else if (std::optional<FileState> state = state_of(entry.path())) {
+    members.push_back({name, entry.path(), *state});
   } else {
-    members.push_back({name, entry.path()});
+    refusals.add(label + ": cannot read " + name + ": " + std::strerror(errno));
   }
 }
 
@@ -75,6 +89,15 @@ const Member* find_member(const Edition& edition, const std::string& name) {
   for (const Member& member : edition.members)
     if (compare_names_ignoring_case(member.name, name) == 0) return &member;
   return nullptr;
+}
+
+std::string changed_member(const Edition& edition) {
+  for (const Member& member : edition.members) {
+    std::optional<FileState> now = state_of(member.path);
+    if (!now || !same_state(*now, member.state))
+      return edition.label + ": " + member.name + " changed while it was read";
+  }
+  return "";
 }
 
 }  // namespace codldiff

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "regular_files.h"
+
 namespace codldiff {
 namespace {
 
@@ -42,8 +44,9 @@ std::string write_new_file(const std::filesystem::path& path, const std::string&
 
 std::string copy_to_new_file(const std::filesystem::path& source,
                              const std::filesystem::path& target) {
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return "cannot read " + source.string() + ": " + std::strerror(errno);
+  std::string unreadable;
+  int in = open_for_reading(source, unreadable);
+  if (in < 0) return "cannot read " + source.string() + ": " + unreadable;
   int out = create_new(target);
   if (out < 0) {
     std::string reason = std::strerror(errno);

@@ -29,19 +29,28 @@ std::string write_index(const fs::path& scratch, const std::string& name, const 
   return digest;
 }
 
-// The digest of every member file that an index line names, taken once each.
+// Where codldiff keeps the copies of the members it ships, under names that no 8.3 member name
+// can take from a delta or an index file beside them.
+constexpr const char* OLD_COPIES = "old-copies";
+constexpr const char* NEW_COPIES = "new-copies";
+
+// The digest of every member file that an index line names, taken once each from the bytes given:
+// for a delivered member those of its copy.
 class MemberDigests {
  public:
-  bool take(const Member* member, std::string& error) {
+  bool take(const Member* member, const fs::path& bytes, std::string& error) {
     if (!member || digests_.count(member)) return true;
     std::string reason;
-    std::string digest = digest_of_file(member->path, reason);
+    std::string digest = digest_of_file(bytes, reason);
     if (digest.empty()) {
-      error = "cannot read " + member->path.string() + ": " + reason;
+      error = "cannot read " + bytes.string() + ": " + reason;
       return false;
     }
     digests_[member] = digest;
     return true;
+  }
+  bool take(const Member* member, std::string& error) {
+    return !member || take(member, member->path, error);
   }
   std::string operator()(const Member& member) const { return digests_.at(&member); }
 
@@ -58,27 +67,51 @@ long long size_of(const fs::path& file) {
 
 // A respelled member goes as a delta only when that is smaller than its whole file; either way
 // codlgen writes it under the new spelling.
-void choose_smaller_delivery(PlanEntry& entry, const fs::path& delta) {
+void choose_smaller_delivery(PlanEntry& entry, const fs::path& delta, const fs::path& whole) {
   long long delta_size = size_of(delta);
-  long long whole_size = size_of(entry.new_member->path);
+  long long whole_size = size_of(whole);
   if (delta_size >= 0 && delta_size < whole_size) return;
   std::error_code error;
   fs::remove(delta, error);
   entry.change = Change::added;
 }
 
-// Makes what the package delivers for one entry: a delta for a changed member, the whole file
-// for an added one.
-std::string deliver(PlanEntry& entry, const fs::path& scratch, Package& package) {
-  if (entry.change == Change::changed && entry.new_member) {
-    fs::path delta = scratch / entry.name;
-    std::string error = make_delta(fs::absolute(entry.old_member->path),
-                                   fs::absolute(entry.new_member->path), fs::absolute(delta));
-    if (!error.empty()) return "delta of " + entry.name + ": " + error;
-    if (entry.respelled) choose_smaller_delivery(entry, delta);
-    if (entry.change == Change::changed) package.files.push_back({entry.name, delta});
+// The member's bytes in a copy of codldiff's own, which nothing else changes while the package is
+// made: its digest and its delta come from the copy, and the copy is what the package ships.
+bool copy_member(const Member& member, const fs::path& dir, fs::path& copy, std::string& error) {
+  copy = dir / member.name;
+  error = copy_to_new_file(member.path, copy);
+  return error.empty();
+}
+
+// Makes what the package delivers for one entry (a delta for a changed member, the whole file for
+// an added one) and takes the digests of its members.
+std::string deliver(PlanEntry& entry, const fs::path& scratch, Package& package,
+                    MemberDigests& digests) {
+  std::string error;
+  bool delivered =
+      (entry.change == Change::changed || entry.change == Change::added) && entry.new_member;
+  if (!delivered) {
+    if (digests.take(entry.old_member, error)) digests.take(entry.new_member, error);
+    return error;
   }
-  if (entry.change == Change::added) package.files.push_back({entry.name, entry.new_member->path});
+  fs::path new_copy, old_copy;
+  if (!copy_member(*entry.new_member, scratch / NEW_COPIES, new_copy, error) ||
+      !digests.take(entry.new_member, new_copy, error))
+    return error;
+  if (entry.change == Change::changed) {
+    if (!copy_member(*entry.old_member, scratch / OLD_COPIES, old_copy, error) ||
+        !digests.take(entry.old_member, old_copy, error))
+      return error;
+    fs::path delta = scratch / entry.name;
+    error = make_delta(old_copy, new_copy, delta);
+    if (!error.empty()) return "delta of " + entry.name + ": " + error;
+    if (entry.respelled) choose_smaller_delivery(entry, delta, new_copy);
+    if (entry.change == Change::changed) package.files.push_back({entry.name, delta});
+  } else if (!digests.take(entry.old_member, error)) {
+    return error;
+  }
+  if (entry.change == Change::added) package.files.push_back({entry.name, new_copy});
   return "";
 }
 
@@ -99,11 +132,16 @@ Package build_package(Plan& plan, const std::string& old_tag, const std::string&
                       const fs::path& scratch, Progress& progress, std::string& error) {
   Package package;
   MemberDigests member_digests;
+  std::error_code made;
+  for (const char* copies : {OLD_COPIES, NEW_COPIES}) {
+    if (!fs::create_directory(scratch / copies, made) && made) {
+      error = "cannot create " + (scratch / copies).string() + ": " + made.message();
+      return package;
+    }
+  }
   progress.start("packing", plan.entries.size());
   for (PlanEntry& entry : plan.entries) {
-    error = deliver(entry, scratch, package);
-    if (error.empty() && member_digests.take(entry.old_member, error))
-      member_digests.take(entry.new_member, error);
+    error = deliver(entry, scratch, package, member_digests);
     if (!error.empty()) return package;
     progress.advance();
   }

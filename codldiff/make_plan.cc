@@ -1,10 +1,13 @@
 #include "make_plan.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 
 #include "make_names.h"
+#include "regular_files.h"
 
 namespace codldiff {
 namespace {
@@ -79,12 +82,42 @@ Plan make_plan(const Edition& old_edition, const Edition& new_edition,
   return plan;
 }
 
+namespace {
+
+// Reads up to size bytes, fewer only at the end of the file; -1 on an error.
+ssize_t read_full(int fd, char* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = read(fd, buffer + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+bool same_bytes(int a, int b) {
+  static char buffer_a[65536], buffer_b[65536];
+  for (;;) {
+    ssize_t got_a = read_full(a, buffer_a, sizeof buffer_a);
+    ssize_t got_b = read_full(b, buffer_b, sizeof buffer_b);
+    if (got_a < 0 || got_a != got_b) return false;
+    if (got_a == 0) return true;
+    if (std::memcmp(buffer_a, buffer_b, static_cast<size_t>(got_a)) != 0) return false;
+  }
+}
+
+}  // namespace
+
 bool same_content(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::ifstream in_a(a, std::ios::binary);
-  std::ifstream in_b(b, std::ios::binary);
-  if (!in_a || !in_b) return false;
-  return std::equal(std::istreambuf_iterator<char>(in_a), std::istreambuf_iterator<char>(),
-                    std::istreambuf_iterator<char>(in_b), std::istreambuf_iterator<char>());
+  std::string reason;
+  int in_a = open_for_reading(a, reason);
+  int in_b = in_a < 0 ? -1 : open_for_reading(b, reason);
+  bool same = in_b >= 0 && same_bytes(in_a, in_b);
+  if (in_a >= 0) close(in_a);
+  if (in_b >= 0) close(in_b);
+  return same;
 }
 
 }  // namespace codldiff

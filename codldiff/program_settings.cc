@@ -1,9 +1,8 @@
 #include "codldiff/program_settings.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "codldiff/regular_files.h"
 
 namespace codldiff {
 namespace {
@@ -28,22 +27,9 @@ std::string magic_problem(const SettingsRecord& record) {
 
 std::optional<ProgramImage> read_program_file(const std::filesystem::path& file,
                                               std::string& problem) {
-  std::error_code error;
-  if (std::filesystem::is_directory(file, error)) {
-    problem = std::strerror(EISDIR);
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    problem = std::strerror(errno);
-    return std::nullopt;
-  }
-  ProgramImage image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    problem = std::strerror(errno);
-    return std::nullopt;
-  }
-  return image;
+  std::optional<std::string> bytes = read_whole_file(file, problem);
+  if (!bytes) return std::nullopt;
+  return ProgramImage(bytes->begin(), bytes->end());
 }
 
 std::optional<ProgramSettings> find_program_settings(const ProgramImage& image, std::string& problem) {

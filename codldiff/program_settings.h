@@ -17,7 +17,8 @@ struct ProgramSettings {
   SectionPlace place;
 };
 
-// The whole file; empty, and the system's reason in problem, when it cannot be read.
+// The whole file; empty, and the system's reason in problem, when it cannot be read or is no
+// regular file (never waiting on a FIFO or a device).
 std::optional<ProgramImage> read_program_file(const std::filesystem::path& file,
                                               std::string& problem);
 

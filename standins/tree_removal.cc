@@ -42,7 +42,7 @@ void remove_entry(int dir, const char* name, Pass& pass) {
     return;
   }
   // A directory, so the permissions may be changed through its name.
-  fchmodat(dir, name, S_IRWXU, 0);
+  (void)!fchmodat(dir, name, S_IRWXU, 0);
   pass.full_child = open_directory_at(dir, name);
   if (pass.full_child < 0) pass.failed = true;
 }
@@ -51,7 +51,7 @@ void remove_entry(int dir, const char* name, Pass& pass) {
 // is not empty.
 Pass remove_entries(int dir) {
   Pass pass;
-  fchmod(dir, S_IRWXU);
+  (void)!fchmod(dir, S_IRWXU);
   if (lseek(dir, 0, SEEK_SET) < 0) {
     pass.failed = true;
     return pass;
@@ -100,7 +100,7 @@ bool empty_tree(int root) {
 bool remove_tree(const char* path) noexcept {
   int root = open_directory_at(AT_FDCWD, path);
   if (root < 0 && errno == EACCES) {
-    chmod(path, S_IRWXU);
+    (void)!chmod(path, S_IRWXU);
     root = open_directory_at(AT_FDCWD, path);
   }
   if (root < 0) return errno == ENOENT;

@@ -13,8 +13,9 @@ using FileHandle = intptr_t;
 constexpr FileHandle no_file = -1;
 
 // Opens the file at a DOS-style path, untranslated, for reading or for writing (created, or
-// emptied when it exists). Never a directory; a file opened for writing is never reached through
-// a link; the handle is never inherited by a child. no_file when it cannot be opened.
+// emptied when it exists). Only a regular file, never a directory, a FIFO or a device, and the
+// open never waits; a file opened for writing is never reached through a link; the handle is
+// never inherited by a child. no_file when it cannot be opened.
 FileHandle open_file(const char* dos_path, bool writing);
 
 // Reads up to count bytes: how many arrived, 0 at the end of the file, -1 on an error.

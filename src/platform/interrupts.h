@@ -1,5 +1,5 @@
-// Interrupts from the user or the system (SIGINT, SIGTERM, SIGHUP; on Windows the console's
-// break and close events) and the broken-pipe signal.
+// Interrupts from the user or the system (SIGINT, SIGTERM, SIGHUP, SIGQUIT; on Windows the
+// console's break and close events) and the broken-pipe signal.
 //
 // A signal handler only records what arrived. The run acts on it at points where that is safe:
 // each caller of interrupt_point says by calling it that it holds nothing half done. The action

@@ -144,7 +144,9 @@ struct ChildOutcome {
 // Starts the program file at the DOS-style path with the argument words (argv[0] the program's own
 // name, null-terminated), passed straight to exec, without a shell; the child inherits the
 // standard streams and the environment. Standard output is flushed first. Waits for the child.
-// not_found when the path resolves to no executable regular file.
+// not_found when the path resolves to no executable regular file. On POSIX the child ends when
+// this process ends (on Linux), and an interrupt during the wait is handed on to the child, which
+// is killed when it has not ended after a grace period.
 ChildOutcome run_program(const char* path, const char* const argv[]);
 
 }  // namespace platform

@@ -275,6 +275,18 @@ TEST_F(CodlgenForPackage, RefusesProgramsWithoutASettingsSectionOfTheRecordsSize
   }
 }
 
+// A FIFO named as the program is refused at once, never waited on.
+TEST_F(CodlgenForPackage, RefusesAProgramThatIsNoRegularFile) {
+  ASSERT_EQ(mkfifo((temp_dir / "fifo").c_str(), 0600), 0);
+  RunResult settings = codldiff({"settings", "fifo"});
+  EXPECT_EQ(settings.exit_code, 1) << describe(settings);
+  EXPECT_EQ(settings.err, "codldiff settings: cannot read fifo: not a regular file\n");
+  RunResult written = codldiff({"codlgen", "--from", "fifo", "out", "codlgen-0002"});
+  EXPECT_EQ(written.exit_code, 1) << describe(written);
+  EXPECT_EQ(written.err, "codldiff codlgen: cannot read fifo: not a regular file\n");
+  EXPECT_FALSE(fs::exists(temp_dir / "codlgen-0002"));
+}
+
 // A codlgen whose record has been damaged since codldiff wrote it accepts no index file, as the
 // undamaged copy accepts these.
 TEST_F(CodlgenForPackage, ACodlgenWithADamagedRecordAcceptsNothing) {

@@ -1,6 +1,7 @@
 // codldiff's command line: help and version, wrong command lines, and codldiff digest with the
 // lines it prints and reads back with --check.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -149,6 +150,48 @@ TEST_F(DigestTest, CheckReportsMissingFilesAndMalformedLines) {
             "codldiff: list: line 3 is not of the form \"DIGEST  NAME\"\n"
             "codldiff: list: line 4 is not of the form \"DIGEST  NAME\"\n"
             "codldiff: list: line 5 is not of the form \"DIGEST  NAME\"\n");
+}
+
+// A FIFO under a name codldiff reads held it in open until some writer came; it is no file, and
+// is refused at once with the message for a file that cannot be read.
+TEST_F(DigestTest, ANameThatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo((temp_dir / "fifo").c_str(), 0600), 0);
+  put_old("A.TXT", "one\n");
+  put_new("A.TXT", "two\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"digest", "fifo"}, "codldiff: cannot read fifo: not a regular file\n"},
+      {{"digest", "/dev/zero"}, "codldiff: cannot read /dev/zero: not a regular file\n"},
+      {{"digest", "--check", "fifo"}, "codldiff: cannot read fifo: not a regular file\n"},
+      {{"make", "old", "new", "out", "--old-tag", "1", "--new-tag", "2", "--describe", "fifo"},
+       "codldiff make: descriptions: cannot read fifo: not a regular file\ncodldiff make: nothing written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    auto result = run_in(temp_dir.path(), c.args);
+    EXPECT_EQ(result.exit_code, 1) << describe(result);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_FALSE(fs::exists(out_dir()));
+  }
+}
+
+// Started with standard output closed, codldiff has it on the null device: the package it made
+// is no failure because there was nowhere to print the summary (before, the make wrote the
+// package and then exited 1).
+TEST_F(DigestTest, MakeWithStandardOutputClosedSucceeds) {
+  put_old("A.TXT", "one\n");
+  put_new("A.TXT", "two\n");
+  testsupport::RunOptions options;
+  options.working_dir = temp_dir.path();
+  options.environment = {{"PATH", host_path()}};
+  auto result = testsupport::run_program(
+      WITHOUT_STREAMS_BINARY,
+      {"1", codldiff_binary().string(), "make", "old", "new", "out", "--old-tag", "1", "--new-tag", "2"}, options);
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  EXPECT_TRUE(fs::exists(out_dir() / "A.TXT"));
 }
 
 // A malformed line fails the check by itself, with every file that it names found whole.

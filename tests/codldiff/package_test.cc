@@ -163,7 +163,8 @@ TEST_F(MakeTest, EmptyEditionsStillCarryTheIndex) {
 }
 
 // The delta program is found along PATH, gets its words straight (no shell), and reads nothing
-// from the producer's own standard input.
+// from the producer's own standard input. It reads the producer's copies of the member's two
+// versions, the bytes the package then describes.
 TEST_F(MakeTest, RunsXdelta3WithItsWordsAndNoInput) {
   put_old("A.TXT", "alpha\n");
   put_new("A.TXT", "alpha two\n");
@@ -186,11 +187,34 @@ TEST_F(MakeTest, RunsXdelta3WithItsWordsAndNoInput) {
   auto runs = testsupport::read_fake_log(log);
   ASSERT_EQ(runs.size(), 1u);
   ASSERT_EQ(runs[0].argv.size(), 9u);
-  EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin(), runs[0].argv.begin() + 7),
-            (std::vector<std::string>{"xdelta3", "-e", "-A", "-D", "-R", "-s",
-                                      fs::canonical(old_dir() / "A.TXT").string()}));
-  EXPECT_EQ(runs[0].argv[7], fs::canonical(new_dir() / "A.TXT").string());
-  EXPECT_EQ(fs::path(runs[0].argv[8]).filename(), "A.TXT");
+  EXPECT_EQ(std::vector<std::string>(runs[0].argv.begin(), runs[0].argv.begin() + 6),
+            (std::vector<std::string>{"xdelta3", "-e", "-A", "-D", "-R", "-s"}));
+  for (size_t word : {6, 7, 8}) EXPECT_EQ(fs::path(runs[0].argv[word]).filename(), "A.TXT") << word;
+  EXPECT_NE(fs::path(runs[0].argv[6]).parent_path(), fs::canonical(old_dir()));
+  EXPECT_NE(fs::path(runs[0].argv[7]).parent_path(), fs::canonical(new_dir()));
+}
+
+// A member that changes while codldiff makes the package (here by the xdelta3 of another member's
+// delta, found first along PATH): the package would record the digest of other bytes than it
+// ships, which every user's codlgen then refuses. Before, the make wrote that package and exited
+// 0; now it fails naming the member and writes nothing.
+TEST_F(MakeTest, AMemberThatChangesWhileItIsReadFailsTheMake) {
+  fs::path bin = temp_dir / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(MEDDLING_XDELTA3_BINARY, bin / "xdelta3");
+  put_new("ALPHA.TXT", "alpha, added\n");
+  put_old("BETA.TXT", "beta, first\n");
+  put_new("BETA.TXT", "beta, second\n");
+  for (const char* change : {"XDELTA3_GROW", "XDELTA3_REWRITE"}) {
+    SCOPED_TRACE(change);
+    put_new("ALPHA.TXT", "alpha, added\n");
+    auto result = make({}, {{"PATH", bin.string() + ":" + host_path()}, {change, (new_dir() / "ALPHA.TXT").string()}});
+
+    EXPECT_EQ(result.exit_code, 1) << describe(result);
+    EXPECT_EQ(result.err, "codldiff make: new edition: ALPHA.TXT changed while it was read\n"
+                          "codldiff make: nothing written\n");
+    EXPECT_FALSE(fs::exists(out_dir()));
+  }
 }
 
 }  // namespace

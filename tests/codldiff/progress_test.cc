@@ -1,17 +1,12 @@
 // The progress line of codldiff make: on a terminal once the run takes over a second, nothing
-// when the output is not a terminal. The run is made slow by a descriptions file that is a FIFO,
-// written only after more than a second.
+// when the output is not a terminal. The run is made slow by an xdelta3 found first along PATH
+// that waits more than a second before it does its work.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include "codldiff/make_fixture.h"
 
@@ -25,28 +20,18 @@ const std::vector<std::string> MAKE_WORDS = {"make", "old", "new", "out", "--old
 
 class ProgressTest : public MakeTest {
  protected:
+  fs::path bin = temp_dir / "bin";
+
   void SetUp() override {
     MakeTest::SetUp();
     put_old("A.TXT", "one\n");
     put_new("A.TXT", "two\n");
     put_new("B.TXT", "added\n");
-    ASSERT_EQ(mkfifo((temp_dir / "descriptions").c_str(), 0600), 0);
+    testsupport::write_file(temp_dir / "descriptions", "A.TXT the first letter\n");
+    fs::create_directories(bin);
+    fs::copy_file(MEDDLING_XDELTA3_BINARY, bin / "xdelta3");
   }
-
-  // Opens the FIFO for writing (which waits for codldiff to open it for reading) after more
-  // than a second, and writes the descriptions.
-  std::thread late_descriptions() {
-    std::string fifo = (temp_dir / "descriptions").string();
-    return std::thread([fifo] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-      int fd = open(fifo.c_str(), O_WRONLY);
-      if (fd < 0) return;
-      const char text[] = "A.TXT the first letter\n";
-      ssize_t written = write(fd, text, sizeof text - 1);
-      (void)written;
-      close(fd);
-    });
-  }
+  std::string path() const { return bin.string() + ":" + host_path(); }
 
   struct TerminalRun {
     std::string text;  // all that codldiff wrote to the terminal, both streams
@@ -61,8 +46,9 @@ class ProgressTest : public MakeTest {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::string path_variable = "PATH=" + host_path();
-    char* envp[] = {path_variable.data(), nullptr};
+    std::string path_variable = "PATH=" + path();
+    char delay[] = "XDELTA3_DELAY_MS=1200";
+    char* envp[] = {path_variable.data(), delay, nullptr};
     std::string dir = temp_dir.path().string();
 
     TerminalRun run;
@@ -94,13 +80,11 @@ class ProgressTest : public MakeTest {
 };
 
 TEST_F(ProgressTest, ALongRunShowsOneUpdatingLineOnATerminal) {
-  std::thread writer = late_descriptions();
   TerminalRun run = run_on_terminal();
-  writer.join();
 
   ASSERT_EQ(run.exit_code, 0) << run.text;
-  // Three names: A.TXT, B.TXT and codlings.ndx. Each pass ends with its full count drawn.
-  EXPECT_NE(run.text.find("\rcodldiff make: comparing, 3 of 3 members"), std::string::npos) << run.text;
+  // Three names: A.TXT, B.TXT and codlings.ndx. The packing pass, which waits for xdelta3,
+  // ends with its full count drawn.
   EXPECT_NE(run.text.find("\rcodldiff make: packing, 3 of 3 members"), std::string::npos) << run.text;
   // The line is blanked and the cursor back at its start before the summary.
   size_t summary = run.text.find("Package in out:");
@@ -110,12 +94,10 @@ TEST_F(ProgressTest, ALongRunShowsOneUpdatingLineOnATerminal) {
 }
 
 TEST_F(ProgressTest, ALongRunShowsNothingWhenTheOutputIsNoTerminal) {
-  std::thread writer = late_descriptions();
   testsupport::RunOptions options;
   options.working_dir = temp_dir.path();
-  options.environment = {{"PATH", host_path()}};
+  options.environment = {{"PATH", path()}, {"XDELTA3_DELAY_MS", "1200"}};
   auto result = testsupport::run_program(codldiff_binary(), MAKE_WORDS, options);
-  writer.join();
 
   ASSERT_EQ(result.exit_code, 0) << describe(result);
   EXPECT_EQ(result.err, "");

@@ -1,5 +1,6 @@
 // Index files whose content is hostile or malformed, end to end with fake external programs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 
@@ -205,13 +206,23 @@ TEST_F(HostileIndex, ArchivePathsTooLongForTheirBuffersAreRefused) {
 }
 
 // An index file that is a link to an endless device ends at the 512-piece limit.
-TEST_F(HostileIndex, AnEndlessIndexFileStopsAtThePieceLimit) {
-  write_package(package_with_two_deltas());
-  fs::remove(start() / "codlings.ndx");
-  fs::create_symlink("/dev/zero", start() / "codlings.ndx");
-  testsupport::RunResult result = run_standard();
-  EXPECT_EQ(result.exit_code, 255) << describe(result);
-  EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: CODLINGS.NDX has more than 512 lines"});
+// An index file that is no file: a link to a device that reads without end, or a FIFO, whose
+// open would wait for a writer for ever. Either is refused at once, as a file that cannot be
+// opened.
+TEST_F(HostileIndex, AnIndexFileThatIsNoRegularFileIsRefusedAtOnce) {
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+    fresh_root("case");
+    write_package(package_with_two_deltas());
+    fs::remove(start() / "codlings.ndx");
+    if (fifo)
+      ASSERT_EQ(mkfifo((start() / "codlings.ndx").c_str(), 0600), 0);
+    else
+      fs::create_symlink("/dev/zero", start() / "codlings.ndx");
+    testsupport::RunResult result = run_standard();
+    EXPECT_EQ(result.exit_code, 255) << describe(result);
+    EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: Can't open file codlings.ndx"});
+  }
 }
 
 // Arguments far longer than any buffer are cut in the message, never written past it.

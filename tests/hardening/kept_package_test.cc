@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,12 +191,24 @@ std::vector<BadEnd> bad_ends() {
   ends.push_back({"SigtermThenSigintDuringThePack",
                   [](KeptPackage& t) { t.signalling(t.bin(), "PKZIP.EXE", {SIGTERM, SIGINT}); },
                   fake_programs_again, "Error: interrupted", SIGTERM});
+  // Ctrl-\ ends the run as SIGTERM does (it used to kill it as SIGKILL would, the package left
+  // half used), and by the same signal, without a core dump in the starting directory.
+  ends.push_back({"SigquitBetweenTwoDeltas",
+                  [](KeptPackage& t) { t.signalling(t.start(), "MENDO.EXE", SIGQUIT, "eps.txt"); },
+                  fake_programs_again, "Error: interrupted", SIGQUIT});
+  ends.push_back({"SigquitDuringThePack", [](KeptPackage& t) { t.signalling(t.bin(), "PKZIP.EXE", SIGQUIT); },
+                  fake_programs_again, "Error: interrupted", SIGQUIT});
   return ends;
 }
 
 TEST_F(KeptPackage, EveryBadEndAfterTheFirstDeltaLeavesThePackageAsItWas) {
   // Found first: the search starts roots of its own.
   validation_point(*this);
+  // Core dumps allowed as far as this process may allow them: one would show as a new file.
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  rlimit as_far_as_allowed{core.rlim_max, core.rlim_max};
+  setrlimit(RLIMIT_CORE, &as_far_as_allowed);
   int row = 0;
   for (const BadEnd& end : bad_ends()) {
     SCOPED_TRACE(end.name);
@@ -232,6 +245,7 @@ TEST_F(KeptPackage, EveryBadEndAfterTheFirstDeltaLeavesThePackageAsItWas) {
     EXPECT_TRUE(fs::exists(start() / "CODL2.ZIP"));
     EXPECT_FALSE(fs::exists(work_dir()));
   }
+  setrlimit(RLIMIT_CORE, &core);
 }
 
 // An interrupt at each point where the run acts on one, from the first to the last: each run

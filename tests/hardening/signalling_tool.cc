@@ -7,7 +7,7 @@
 // waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
 // names a file, it first appends a line to it: whether it was started with SIGPIPE ignored; when
 // RECORD_DESCRIPTORS does, which of the standard descriptors it was started without ("0 1 2 open"
-// when none).
+// when none). IGNORE_SIGNAL (a number) is a signal it ignores from the start.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -75,6 +75,7 @@ void signal_in_order(pid_t parent, const std::string& numbers) {
 
 int main(int argc, char* argv[]) {
   std::string descriptors = missing_descriptors();
+  if (const char* ignored = std::getenv("IGNORE_SIGNAL")) signal(std::atoi(ignored), SIG_IGN);
   if (const char* record = std::getenv("RECORD_DESCRIPTORS"))
     std::ofstream(record, std::ios::app) << descriptors << "\n";
   if (const char* record = std::getenv("RECORD_SIGPIPE")) {
@@ -84,8 +85,16 @@ int main(int argc, char* argv[]) {
   }
   const char* signal_number = std::getenv("SIGNAL_PARENT");
   const char* only_on = std::getenv("SIGNAL_PARENT_ON");
-  if (signal_number && (!only_on || !*only_on || named_in(argc, argv, only_on)))
+  if (signal_number && (!only_on || !*only_on || named_in(argc, argv, only_on))) {
+    // codlgen hands an interrupt on to the child it waits for: that waits until every signal of
+    // the list has gone out.
+    sigset_t interrupts, before;
+    sigemptyset(&interrupts);
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&interrupts, number);
+    sigprocmask(SIG_BLOCK, &interrupts, &before);
     signal_in_order(getppid(), signal_number);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  }
   if (const char* file = std::getenv("WAIT_FOR_FILE"); file && !wait_for(file)) return 5;
   if (std::getenv("QUIET")) {
     int null_output = open("/dev/null", O_WRONLY);

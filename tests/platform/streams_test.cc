@@ -1,5 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "forked.h"
 #include "in_temp_dir.h"
 #include "platform/platform.h"
 #include "support/files.h"
@@ -20,23 +24,51 @@ using testsupport::write_file;
 
 using Streams = InTempDir;
 
+// A file that may not grow (RLIMIT_FSIZE 0, SIGXFSZ ignored) fails every write as a full disk
+// does. Set in a forked child only.
+void forbid_file_growth() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_FSIZE, &none);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 // A write that failed left the file incomplete: every later write says so, even one whose text
 // still fits in the buffer.
 TEST_F(Streams, EveryWriteAfterAFailedOneReportsIt) {
-  platform::Stream* stream = platform::open_stream("/dev/full", "wb");
-  ASSERT_NE(stream, nullptr);
-  std::string more_than_the_buffer(5000, 'x');
-  EXPECT_FALSE(platform::write_text(stream, more_than_the_buffer.c_str()));
-  EXPECT_FALSE(platform::write_text(stream, "x"));
-  EXPECT_TRUE(platform::has_error(stream));
-  EXPECT_FALSE(platform::close_stream(stream));
+  auto result = platformtest::run_forked([] {
+    forbid_file_growth();
+    platform::Stream* stream = platform::open_stream("full.bin", "wb");
+    if (stream == nullptr) return 10;
+    std::string more_than_the_buffer(5000, 'x');
+    if (platform::write_text(stream, more_than_the_buffer.c_str())) return 11;
+    if (platform::write_text(stream, "x")) return 12;
+    if (!platform::has_error(stream)) return 13;
+    return platform::close_stream(stream) ? 14 : 0;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
 }
 
 TEST_F(Streams, WriteErrorShowsAtTheLatestAtClose) {
-  platform::Stream* stream = platform::open_stream("/dev/full", "w");
-  ASSERT_NE(stream, nullptr);
-  platform::write_text(stream, "codlings\n");
-  EXPECT_FALSE(platform::close_stream(stream));
+  auto result = platformtest::run_forked([] {
+    forbid_file_growth();
+    platform::Stream* stream = platform::open_stream("full.txt", "w");
+    if (stream == nullptr) return 10;
+    platform::write_text(stream, "codlings\n");
+    return platform::close_stream(stream) ? 11 : 0;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
+}
+
+// Only a regular file is opened, and the open never waits: a FIFO's open would wait for its other
+// end, for ever, and a device could be read without end (or take the response file).
+TEST_F(Streams, OnlyARegularFileIsOpenedAndTheOpenNeverWaits) {
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  for (const char* name : {"fifo", "/dev/null", "/dev/zero"})
+    for (const char* mode : {"r", "rb", "w", "wb"})
+      EXPECT_EQ(platform::open_stream(name, mode), nullptr) << name << " " << mode;
+  EXPECT_EQ(platform::close_all_streams(), 0);
 }
 
 // The contract tests hold the rest of what opening refuses; a drive prefix names nothing here.

@@ -1,12 +1,16 @@
-// How a child program starts with the signal dispositions that codlgen was started with, although
-// codlgen itself ignores SIGPIPE: an ignored disposition would survive exec.
+// What starting and waiting for a child needs of the interrupts: a child starts with the signal
+// dispositions that codlgen was started with (codlgen ignores SIGPIPE itself, and an ignored
+// disposition would survive exec), and the wait for it can hold the interrupts back.
 #pragma once
 
-#include <spawn.h>
+#include <signal.h>
 
 namespace platform {
 
-// The attributes for posix_spawn; null when the child needs none.
-const posix_spawnattr_t* child_spawn_attributes();
+// The signals a child gets back with their default action before it runs its program.
+const sigset_t& child_default_signals();
+
+// The signals that interrupt the run (empty until interrupts are recorded).
+const sigset_t& interrupt_signals();
 
 }  // namespace platform

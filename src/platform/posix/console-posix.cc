@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "platform/posix/system_calls-posix.h"
 
@@ -45,6 +46,26 @@ bool move_to_stdout(int fd) {
   return result >= 0;
 }
 
+// After an interrupt nothing waits for standard output (a pipe that nobody reads, a terminal
+// stopped with Ctrl-S). What was printed before is still written, as far as it goes at once: the
+// descriptor does not block for that one flush. Then standard output goes to the null device, with
+// whatever is printed after.
+bool output_dropped = false;
+
+bool drop_output_after_interrupt() {
+  if (output_dropped || pending_interrupt() == 0) return output_dropped;
+  output_dropped = true;
+  int flags = sys::fcntl(STDOUT_FILENO, F_GETFL, 0);
+  bool switched = flags >= 0 && (flags & O_NONBLOCK) == 0 &&
+                  sys::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK) == 0;
+  fflush(stdout);
+  if (switched) sys::fcntl(STDOUT_FILENO, F_SETFL, flags);
+  int null_device = sys::open("/dev/null", O_WRONLY | O_CLOEXEC, 0);
+  if (null_device >= 0) move_to_stdout(null_device);
+  clearerr(stdout);
+  return true;
+}
+
 }  // namespace
 
 void fill_closed_standard_streams() {
@@ -59,9 +80,13 @@ void fill_closed_standard_streams() {
   }
 }
 
-void flush_out() { fflush(stdout); }
+void flush_out() {
+  drop_output_after_interrupt();
+  fflush(stdout);
+}
 
 void print_out(const char* format, ...) {
+  drop_output_after_interrupt();
   va_list arguments;
   va_start(arguments, format);
   vfprintf(stdout, format, arguments);
@@ -86,6 +111,8 @@ void write_err(const char* text) {
 bool reopen_stdout(const char* device) {
   bool null_device = strcmp(device, "NUL") == 0;
   if (!null_device && strcmp(device, "CON") != 0) return false;
+  // After an interrupt, standard output stays on the null device.
+  if (drop_output_after_interrupt()) return true;
   flush_out();
   keep_original_stdout();
   int fd = open_device(device);

@@ -30,14 +30,25 @@ FileHandle open_file(const char* dos_path, bool writing) {
   HostPath host;
   if (!to_host_path(dos_path, host)) return no_file;
   // A file is never written through a symbolic link: the link could lead the write out of the
-  // directory the name is in (a link that came with an unpacked update package, say).
-  int flags = O_CLOEXEC | O_NOCTTY | (writing ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW : O_RDONLY);
+  // directory the name is in (a link that came with an unpacked update package, say). Nor does the
+  // open ever wait on what the name holds: a FIFO's open waits for its other end (for ever, as a
+  // rule), and a device may be read without end, so the open does not block and only a regular
+  // file is kept.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+              (writing ? O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW : O_RDONLY);
   int fd = sys::open(host.text, flags, 0666);
   if (fd < 0) return no_file;
-  struct stat info;
-  if (sys::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  struct stat info {};
+  int error = 0;
+  if (sys::fstat(fd, &info) != 0)
+    error = errno;
+  else if (!S_ISREG(info.st_mode))
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  else if (sys::fcntl(fd, F_SETFL, 0) != 0)  // reads and writes of the file wait as usual again
+    error = errno;
+  if (error != 0) {
     sys::close(fd);
-    errno = EISDIR;
+    errno = error;
     return no_file;
   }
   fd = above_standard_streams(fd);

@@ -3,6 +3,7 @@
 #include "platform/interrupts.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include "platform/host_interrupts.h"
 #include "platform/posix/child_signals-posix.h"
@@ -11,12 +12,16 @@
 namespace platform {
 namespace {
 
-constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT (Ctrl-\) ends the run as SIGTERM does, not with the state of a killed run.
+constexpr int INTERRUPT_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile sig_atomic_t caught_signal = 0;
 
-bool spawn_attributes_ready = false;
-posix_spawnattr_t spawn_attributes;
+// The signals a child must get back with their default action: those this process records (a
+// handler would not survive exec anyway, but must not run in the child before it), and SIGPIPE
+// where codlgen ignores it for itself only.
+sigset_t defaults_for_child;
+sigset_t interrupts;
 
 extern "C" void record_interrupt(int signal_number) {
   // The first one counts; a second Ctrl-C changes nothing.
@@ -31,34 +36,26 @@ bool ignored_at_start(int signal_number) {
 void record_on(int signal_number) {
   struct sigaction record {};
   record.sa_handler = record_interrupt;
-  sigemptyset(&record.sa_mask);
-  for (int other : INTERRUPT_SIGNALS) sigaddset(&record.sa_mask, other);
-  // Calls the signal breaks into are restarted: console output and the wait for a child go on,
-  // and the run acts at its next safe point.
-  record.sa_flags = SA_RESTART;
-  sys::sigaction(signal_number, &record, nullptr);
-}
-
-// A child gets SIGPIPE's default back unless codlgen itself was started with it ignored.
-void prepare_child_attributes() {
-  if (posix_spawnattr_init(&spawn_attributes) != 0) return;
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  if (posix_spawnattr_setsigdefault(&spawn_attributes, &defaults) == 0 &&
-      posix_spawnattr_setflags(&spawn_attributes, POSIX_SPAWN_SETSIGDEF) == 0)
-    spawn_attributes_ready = true;
+  record.sa_mask = interrupts;
+  // No SA_RESTART: a call the signal breaks into (console output into a full pipe, the wait for
+  // a child) returns, so that nothing waits on after an interrupt.
+  record.sa_flags = 0;
+  if (sys::sigaction(signal_number, &record, nullptr) == 0)
+    sigaddset(&defaults_for_child, signal_number);
 }
 
 void ignore_broken_pipes() {
   if (ignored_at_start(SIGPIPE)) return;
-  prepare_child_attributes();
+  sigaddset(&defaults_for_child, SIGPIPE);
   sys::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace
 
 void record_host_interrupts() {
+  sigemptyset(&defaults_for_child);
+  sigemptyset(&interrupts);
+  for (int signal_number : INTERRUPT_SIGNALS) sigaddset(&interrupts, signal_number);
   ignore_broken_pipes();
   for (int signal_number : INTERRUPT_SIGNALS)
     if (!ignored_at_start(signal_number)) record_on(signal_number);
@@ -66,6 +63,8 @@ void record_host_interrupts() {
 
 void end_process_by_signal(int signal_number) {
   sys::signal(signal_number, SIG_DFL);
+  // SIGQUIT's default action dumps core, which would leave a file in the starting directory.
+  sys::prctl(PR_SET_DUMPABLE, 0);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal_number);
@@ -76,8 +75,8 @@ void end_process_by_signal(int signal_number) {
 
 int pending_interrupt() { return caught_signal; }
 
-const posix_spawnattr_t* child_spawn_attributes() {
-  return spawn_attributes_ready ? &spawn_attributes : nullptr;
-}
+const sigset_t& child_default_signals() { return defaults_for_child; }
+
+const sigset_t& interrupt_signals() { return interrupts; }
 
 }  // namespace platform

@@ -6,8 +6,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <stdio.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/posix/child_signals-posix.h"
@@ -18,10 +22,45 @@ namespace {
 
 enum class Failure { fails_with, fails_after_call, fails_with_errno };
 
+// Starts a child the way posix_spawn would, and ties its life to codlgen's: on Linux the kernel
+// kills it (PR_SET_PDEATHSIG) when codlgen ends, however it ends. Between vfork and exec the child
+// shares codlgen's memory, so it makes system calls only, and with every signal blocked until the
+// recorded ones are back at their defaults: a handler of codlgen's must not run in the child.
+// Returns 0 or the error number (also left in errno) of a start that failed.
 int spawn_child(pid_t* pid, const char* path, char* const argv[], char* const envp[]) {
-  int error = ::posix_spawn(pid, path, nullptr, child_spawn_attributes(), argv, envp);
-  if (error != 0) errno = error;
-  return error;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::sigprocmask(SIG_SETMASK, &all, &before);
+  const sigset_t& defaults = child_default_signals();
+  [[maybe_unused]] const pid_t parent = ::getpid();
+  volatile int start_error = 0;  // set by the child, which runs in this frame's memory
+  pid_t child = ::vfork();
+  if (child == 0) {
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+      if (sigismember(&defaults, signal_number) == 1) ::sigaction(signal_number, &plain, nullptr);
+#ifdef __linux__
+    // Should codlgen have ended before this was arranged, the program does not start at all.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::getppid() != parent) {
+      start_error = ECHILD;
+      ::_exit(127);
+    }
+#endif
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    ::execve(path, argv, envp);
+    start_error = errno;
+    ::_exit(127);
+  }
+  int error = child < 0 ? errno : start_error;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (child > 0 && error != 0) ::waitpid(child, nullptr, 0);
+  if (error != 0) {
+    errno = error;
+    return error;
+  }
+  *pid = child;
+  return 0;
 }
 
 template <Failure failure, typename Result, typename HostCall>

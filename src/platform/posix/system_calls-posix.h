@@ -16,8 +16,8 @@
 #pragma once
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -61,12 +61,21 @@ using SignalHandler = void (*)(int);
   /* null at the end (errno untouched) or on an error (errno set) */                              \
   CALL(readdir, dirent*, (DIR * dir), ::readdir(dir), fails_with, nullptr)                       \
   CALL(closedir, int, (DIR * dir), ::closedir(dir), fails_after_call, -1)                        \
-  /* children: posix_spawn with the layer's attributes; returns 0 or an error number, which */    \
-  /* it also leaves in errno */                                                                   \
+  /* children: started as posix_spawn would start them, and ended with this process (on */       \
+  /* Linux); returns 0 or an error number, which it also leaves in errno */                       \
   CALL(spawn, int, (pid_t * pid, const char* path, char* const argv[], char* const envp[]),      \
        spawn_child(pid, path, argv, envp), fails_with_errno, 0)                                   \
   CALL(waitpid, pid_t, (pid_t pid, int* status, int options), ::waitpid(pid, status, options),   \
        fails_after_call, -1)                                                                      \
+  /* a descriptor that becomes readable when the child has ended (Linux 5.3 on) */                \
+  CALL(pidfd_open, int, (pid_t pid), static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)),        \
+       fails_with, -1)                                                                            \
+  CALL(ppoll, int,                                                                                \
+       (struct pollfd * fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask), \
+       ::ppoll(fds, count, timeout, mask), fails_with, -1)                                        \
+  CALL(nanosleep, int, (const struct timespec* duration), ::nanosleep(duration, nullptr),        \
+       fails_with, -1)                                                                            \
+  CALL(kill, int, (pid_t pid, int signal_number), ::kill(pid, signal_number), fails_with, -1)    \
   /* signals and the end of the process */                                                        \
   CALL(sigaction, int,                                                                            \
        (int signal_number, const struct sigaction* action, struct sigaction* previous),          \
@@ -76,6 +85,9 @@ using SignalHandler = void (*)(int);
   CALL(sigprocmask, int, (int how, const sigset_t* set, sigset_t* previous),                     \
        ::sigprocmask(how, set, previous), fails_with, -1)                                         \
   CALL(raise, int, (int signal_number), ::raise(signal_number), fails_with, -1)                  \
+  /* prctl with one argument: PR_SET_DUMPABLE */                                                  \
+  CALL(prctl, int, (int option, unsigned long argument), ::prctl(option, argument, 0, 0, 0),     \
+       fails_with, -1)                                                                            \
   ENDING_CALL(_exit, (int status), ::_exit(status))
 
 // The calls by number, in the order of the list.
