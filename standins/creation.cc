@@ -1,5 +1,6 @@
 #include "creation.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,12 +60,18 @@ fs::path new_archive_path(const std::string& dos_archive) {
 }
 
 // The private directory lies beside the new archive, on the file system of the files it lists as
-// a rule, so a hard link puts a file there without copying its bytes; where linking fails (another
-// file system, one without links) the file is copied with its time.
+// a rule, so a hard link puts a file there without copying its bytes. The tool stores the mode it
+// finds, so only a file whose mode is the plain one is linked; any other, and any file where
+// linking fails (another file system, one without links), is copied with its time and given the
+// plain mode.
 void place_in(const ListedFile& file, const fs::path& dir) {
   fs::path placed = dir / file.name;
-  if (link(file.path.c_str(), placed.c_str()) == 0) return;
+  struct stat status {};
+  if (stat(file.path.c_str(), &status) == 0 && (status.st_mode & 07777) == plain_file_mode() &&
+      link(file.path.c_str(), placed.c_str()) == 0)
+    return;
   copy_regular_file(file.path, placed);
+  if (chmod(placed.c_str(), plain_file_mode()) != 0) fail("cannot set the mode of " + placed.string());
 }
 
 void write_list(const fs::path& list_file, const std::vector<std::string>& names) {

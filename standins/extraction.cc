@@ -1,6 +1,7 @@
 #include "extraction.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -76,9 +77,12 @@ class OpenDir {
 };
 
 // Moves one file in one step, never over an existing entry; where the file system has no
-// renaming without replacement, as place_file does it.
+// renaming without replacement, as place_file does it. The mode the tool gave it (from the
+// archive) is replaced first, while the file is still in the private directory.
 void move_file(const OpenDir& from_dir, const fs::path& from, const OpenDir& to_dir, const fs::path& to) {
   std::string from_name = from.filename().string(), to_name = to.filename().string();
+  if (fchmodat(from_dir.fd(), from_name.c_str(), plain_file_mode(), 0) != 0)
+    fail("cannot set the mode of " + from_name + ": " + std::strerror(errno));
   if (renameat2(from_dir.fd(), from_name.c_str(), to_dir.fd(), to_name.c_str(), RENAME_NOREPLACE) == 0) return;
   if (errno == EEXIST) fail(to.string() + " exists already");
   if (errno != EINVAL && errno != ENOSYS) fail("cannot write " + to.string() + ": " + std::strerror(errno));
@@ -112,14 +116,13 @@ void move_out(const std::vector<fs::path>& files, const std::vector<Member>& mem
 void extract_flat(const Extractor& extractor, const std::string& dos_archive) {
   fs::path archive = existing_archive(dos_archive);
   std::vector<Member> members = list_members(extractor.format, archive);
-  check_members(members);
+  check_members(members, dos_archive);
   fs::path here = fs::current_path();
   std::unordered_set<std::string> taken = folded_entries(here);
   for (const Member& member : members) {
     if (taken.count(folded_name(last_component(member.name))) != 0)
       fail(last_component(member.name) + " exists already");
   }
-  if (members.empty()) return;
 
   PrivateDir unpack_dir(here);
   std::vector<std::string> arguments = extractor.options;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +39,61 @@ std::string describe_status(int status) {
   return "status " + std::to_string(status);
 }
 
+// Where a tool's standard output and error stream go: a file in memory, so that nothing needs to
+// read while the tool runs (no thread, no process) and nothing is left on disk. Only a failed run
+// reads it, and then only its end.
+class OutputCapture {
+ public:
+  OutputCapture() : fd_(memfd_create("host-tool-output", MFD_CLOEXEC)) {
+    if (fd_ < 0) fail(std::string("cannot make a file for the host tool's output: ") + std::strerror(errno));
+  }
+  ~OutputCapture() { close(fd_); }
+  OutputCapture(const OutputCapture&) = delete;
+  OutputCapture& operator=(const OutputCapture&) = delete;
+  int fd() const { return fd_; }
+
+  // The last lines the tool wrote, without empty lines and trailing blanks.
+  std::string last_lines() const {
+    std::string lines;
+    size_t count = 0;
+    std::string text = end_of_file();
+    for (size_t end = text.size(); end > 0 && count < kept_lines;) {
+      size_t start = text.find_last_of("\r\n", end - 1);
+      start = start == std::string::npos ? 0 : start + 1;
+      std::string line = text.substr(start, end - start);
+      line.erase(line.find_last_not_of(" \t") + 1);
+      if (!line.empty()) {
+        lines = lines.empty() ? line : line + "\n" + lines;
+        ++count;
+      }
+      end = start == 0 ? 0 : start - 1;
+    }
+    if (lines.size() > kept_bytes) lines = "..." + lines.substr(lines.size() - kept_bytes);
+    return lines;
+  }
+
+ private:
+  static constexpr size_t kept_lines = 4, kept_bytes = 512, read_bytes = 4096;
+
+  std::string end_of_file() const {
+    struct stat status {};
+    if (fstat(fd_, &status) != 0) return "";
+    off_t from = status.st_size > static_cast<off_t>(read_bytes) ? status.st_size - static_cast<off_t>(read_bytes) : 0;
+    std::string text(static_cast<size_t>(status.st_size - from), '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t got = pread(fd_, text.data() + done, text.size() - done, from + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<size_t>(got);
+    }
+    text.resize(done);
+    return text;
+  }
+
+  int fd_;
+};
+
 // What the child needs, all of it made before the child exists: between vfork and exec the child
 // shares the stand-in's memory and makes system calls only.
 struct ChildSetup {
@@ -45,6 +102,7 @@ struct ChildSetup {
   char* const* envp;
   const char* working_dir;
   int null_input;
+  int output;  // the tool's standard output and error stream
   const WriteConfinement* confinement;
   const sigset_t* mask;  // the stand-in's signal mask before it held interrupts back
   pid_t standin;
@@ -57,6 +115,9 @@ struct ChildSetup {
 }
 
 [[noreturn]] void exec_in_child(const ChildSetup& setup) noexcept {
+  // First of all, so that even the child's own complaints below land where the tool's output goes.
+  if (dup2(setup.output, STDOUT_FILENO) < 0 || dup2(setup.output, STDERR_FILENO) < 0)
+    child_fails("cannot give the host tool its output file\n");
   // Should the stand-in be killed outright, the kernel kills the tool; should the stand-in have
   // ended before that was arranged, the tool does not start.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != setup.standin)
@@ -121,7 +182,8 @@ std::vector<std::string> host_tool_environment() {
   return environment;
 }
 
-void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments, const HostToolRun& run) {
+HostToolOutcome run_host_tool_for_outcome(const HostTool& tool, const std::vector<std::string>& arguments,
+                                          const HostToolRun& run) {
   std::filesystem::path program = find_host_tool(tool);
   std::vector<std::string> words{tool.program};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -136,6 +198,7 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   WriteConfinement confinement(run.writable_dir.empty() ? run.working_dir : run.writable_dir);
   int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_input < 0) fail("cannot open /dev/null");
+  OutputCapture output;
   std::fflush(stdout);
   std::fflush(stderr);
   if (!become_reaper()) fail(std::string("cannot keep track of what ") + tool.program + " starts");
@@ -143,8 +206,8 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   {
     // Until the stand-in knows the tool's process id, an interrupt could not end the tool.
     InterruptsHeld held;
-    ChildSetup setup{program.c_str(), argv.data(),  envp.data(),      run.working_dir.c_str(),
-                     null_input,      &confinement, &held.mask_before(), getpid()};
+    ChildSetup setup{program.c_str(), argv.data(), envp.data(),  run.working_dir.c_str(), null_input,
+                     output.fd(),     &confinement, &held.mask_before(), getpid()};
     // vfork: the stand-in waits anyway, and copies no page tables for a child that only execs.
     child = vfork();
     if (child == 0) exec_in_child(setup);
@@ -157,8 +220,18 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& argumen
   // Before anything is looked at, moved or reported: whatever the tool started is ended.
   if (!ended_every_descendant())
     fail(std::string("cannot end a process that ") + tool.program + " left running");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    fail(std::string(tool.program) + " failed (" + describe_status(status) + ")");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {true, "", ""};
+  return {false, describe_status(status), output.last_lines()};
+}
+
+std::string describe_failure(const HostTool& tool, const HostToolOutcome& outcome) {
+  std::string message = std::string(tool.program) + " failed (" + outcome.status + ")";
+  return outcome.output.empty() ? message : message + ": " + outcome.output;
+}
+
+void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments, const HostToolRun& run) {
+  HostToolOutcome outcome = run_host_tool_for_outcome(tool, arguments, run);
+  if (!outcome.succeeded) fail(describe_failure(tool, outcome));
 }
 
 void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments,

@@ -39,9 +39,28 @@ std::vector<std::string> host_tool_environment();
 // no tool reads it as an option (or, for a bare "-", as standard input).
 std::string as_operand(const std::string& name);
 
+// What one run of a host tool came to.
+struct HostToolOutcome {
+  bool succeeded = false;  // it exited 0
+  std::string status;      // otherwise how it ended: "exit code 1", "signal 9"
+  // What it wrote on its standard output and error stream, read only when it failed: the end of
+  // it, at most a few lines (a tool may print a line per member).
+  std::string output;
+};
+
 // Runs the tool with the arguments and waits; then ends every process the tool left running.
-// A Failure unless the tool exits 0, or when such a process cannot be ended. The calling process
-// becomes the reaper of its descendants' orphans, and any other child it has is ended as well.
+// Nothing the tool prints reaches the stand-in's own streams: a tool prints what an archive holds
+// (names, an archive's comment), so its standard output and error stream go into a file in
+// memory, which is read only when it fails. A Failure when such a process cannot be ended. The
+// calling process becomes the reaper of its descendants' orphans, and any other child it has is
+// ended as well.
+HostToolOutcome run_host_tool_for_outcome(const HostTool& tool, const std::vector<std::string>& arguments,
+                                          const HostToolRun& run);
+
+// "P failed (exit code 1)", followed by ": " and what the tool said, if it said anything.
+std::string describe_failure(const HostTool& tool, const HostToolOutcome& outcome);
+
+// run_host_tool_for_outcome; a Failure (describe_failure) unless the tool exits 0.
 void run_host_tool(const HostTool& tool, const std::vector<std::string>& arguments, const HostToolRun& run);
 
 // The same, in working_dir, writing only beneath it.

@@ -1,8 +1,8 @@
 // LHA.EXE: LZH archives, unpacked by lhasa and packed by jlha (both called by their own names:
 // Debian's "lha" may point to either).
 #include "creation.h"
-#include "extraction.h"
 #include "standin_main.h"
+#include "unpackers.h"
 
 using namespace standins;
 
@@ -11,13 +11,6 @@ namespace {
 const char usage[] =
     "Usage: LHA.EXE e -a1 ARCHIVE      unpack every member, without directories, here\n"
     "       LHA.EXE a ARCHIVE @LIST    create ARCHIVE from the files named in LIST\n";
-
-const Extractor extractor{
-    ArchiveFormat::lzh,
-    {"LHA.EXE", "lhasa", "lhasa"},
-    // e: extract; i: ignore directory paths; f: no question before writing (into the private
-    // directory only); q: quiet.
-    {"-eifq"}};
 
 const Creator creator{
     ArchiveFormat::lzh, {"LHA.EXE", "jlha", "jlha-utils"}, ".lzh",
@@ -34,7 +27,7 @@ const Creator creator{
 int main(int argc, char** argv) {
   return run_standin("LHA.EXE", usage, argc, argv, [](const Arguments& words) {
     if (arguments_match(words, {"e", "-a1", "*"})) {
-      extract_flat(extractor, words[2]);
+      extract_flat(unpacker_of(ArchiveFormat::lzh), words[2]);
       return true;
     }
     if (arguments_match(words, {"a", "*", "*"}) && words[2][0] == '@') {

@@ -1,6 +1,7 @@
 #include "member_checks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "dos_paths.h"
@@ -22,7 +23,14 @@ bool holds_parent_step(const std::string& name) {
   return false;
 }
 
+// "C:..." on DOS names a file on drive C, wherever the current directory is.
 bool has_drive(const std::string& name) {
+  return name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
+}
+
+// A ':' before the first separator, other than a drive's: a device or stream name elsewhere, and
+// in no DOS name.
+bool first_component_holds_colon(const std::string& name) {
   size_t first_end = name.find_first_of("/\\");
   return name.substr(0, first_end).find(':') != std::string::npos;
 }
@@ -54,8 +62,10 @@ const char* kind_problem(MemberKind kind) {
 std::string member_problem(const Member& member) {
   const std::string& name = member.name;
   if (name.empty()) return "has no name";
-  if (is_separator(name[0]) || has_drive(name)) return "is an absolute path";
+  if (is_separator(name[0])) return "is an absolute path";
+  if (has_drive(name)) return "begins with a drive (\"" + name.substr(0, 2) + "\")";
   if (holds_parent_step(name)) return "leads out of the directory (\"..\")";
+  if (first_component_holds_colon(name)) return "is not a DOS file name";
   if (member.kind != MemberKind::regular) return kind_problem(member.kind);
   std::string last = last_component(name);
   if (last.empty() || last == ".") return "is a directory";
@@ -74,11 +84,13 @@ std::string folded_name(const std::string& name) {
   return folded;
 }
 
-void check_members(const std::vector<Member>& members) {
+void check_members(const std::vector<Member>& members, const std::string& archive_name) {
 #ifdef CODLGEN_TEST_ONLY_NO_MEMBER_CHECKS
   // The test-only build that shows the kernel's confinement on its own.
   return;
 #endif
+  // An archive with nothing to unpack is no old edition, whatever the tool would make of it.
+  if (members.empty()) refuse(archive_name + " holds no members");
   for (const Member& member : members) {
     std::string problem = member_problem(member);
     if (!problem.empty()) refuse(member.name + " " + problem);

@@ -2,12 +2,12 @@
 // OLD is only read. OUT must not exist: xdelta3 writes into a private directory beside it and the
 // result is moved to OUT only when xdelta3 succeeded, so a failure leaves no OUT.
 //
-// The two failures a user meets most get words the user can act on: a delta file that is no
-// delta (a package already used, or damaged), and an old file that is not the one the delta was
-// made from. Once xdelta3 has failed, the first is seen in the file's first bytes; the second
-// only xdelta3 can tell, so its error stream is caught while it runs, and passed on as it is
-// for any other failure.
-#include <fcntl.h>
+// The failures a user meets most get words the user can act on, and say no more than is known.
+// A delta file that is no delta (a package already used, or damaged) is seen in its first bytes;
+// the rest only xdelta3 can tell, from what it says when it fails. An old file shorter than the
+// delta reads is the wrong old file; a rebuilt file whose checksum is wrong may come from a damaged
+// delta as well as from a wrong old file, since the checksum covers the result only; a delta that
+// ends before its first complete window, or that xdelta3 finds malformed, is cut short or damaged.
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,9 +37,14 @@ const HostTool xdelta3{"MENDO.EXE", "xdelta3", "xdelta3"};
 // Every VCDIFF file begins with these three bytes and the version 0.
 const char vcdiff_header[] = {'\xD6', '\xC3', '\xC4', '\0'};
 
-// What xdelta3 says when the source does not match the delta.
-const char* const wrong_source_reports[] = {"target window checksum mismatch", "source file too short"};
+// What xdelta3 says, by what it means.
+const char source_too_short_report[] = "source file too short";
+const char checksum_report[] = "target window checksum mismatch";
 const char not_vcdiff_report[] = "not a VCDIFF input";
+// A delta that ends too soon, one whose fields make no sense (the decoder's verdict on its input),
+// one whose compressed sections do not decompress.
+const char* const damaged_delta_reports[] = {"nothing to output", "XD3_INVALID_INPUT", "decoding error",
+                                             "decoder finished with unused input"};
 
 std::string last_component(const std::string& dos_path) {
   size_t separator = dos_path.find_last_of("\\/");
@@ -59,49 +64,21 @@ bool begins_like_a_delta(const fs::path& delta) {
   return read_all && std::equal(start, start + sizeof start, vcdiff_header);
 }
 
-std::string read_text(const fs::path& file) { return read_regular_file(file).value_or(""); }
-
-// While it lives, the error stream (which a child inherits) goes into a file.
-class ErrorStreamCaught {
- public:
-  explicit ErrorStreamCaught(const fs::path& file) {
-    std::fflush(stderr);
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) fail("cannot create " + file.string());
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (saved_ < 0 || dup2(fd, STDERR_FILENO) < 0) {
-      close(fd);
-      fail("cannot catch the error stream of xdelta3");
-    }
-    close(fd);
-  }
-  ~ErrorStreamCaught() {
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-  }
-  ErrorStreamCaught(const ErrorStreamCaught&) = delete;
-  ErrorStreamCaught& operator=(const ErrorStreamCaught&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
-void run_xdelta3(const std::vector<std::string>& arguments, const PrivateDir& work,
-                 const std::string& dos_old, const fs::path& delta, const std::string& dos_delta) {
-  const fs::path said_file = work / "xdelta3.err";
-  try {
-    ErrorStreamCaught caught(said_file);
-    run_host_tool(xdelta3, arguments, work.path());
-  } catch (const Failure&) {
-    if (!begins_like_a_delta(delta)) fail_not_a_delta(dos_delta);
-    std::string said = read_text(said_file);
-    for (const char* report : wrong_source_reports)
-      if (said.find(report) != std::string::npos)
-        fail("the old " + last_component(dos_old) + " is not the file this delta was made from");
-    if (said.find(not_vcdiff_report) != std::string::npos) fail_not_a_delta(dos_delta);
-    std::fputs(said.c_str(), stderr);
-    throw;
-  }
+// Fails with what xdelta3's failure means.
+[[noreturn]] void fail_patch(const HostToolOutcome& outcome, const std::string& dos_old, const fs::path& delta,
+                             const std::string& dos_delta) {
+  if (!begins_like_a_delta(delta)) fail_not_a_delta(dos_delta);
+  const std::string& said = outcome.output;
+  std::string old_name = last_component(dos_old), delta_name = last_component(dos_delta);
+  if (said.find(source_too_short_report) != std::string::npos)
+    fail("the old " + old_name + " is not the file this delta was made from");
+  if (said.find(checksum_report) != std::string::npos)
+    fail("the delta " + delta_name + " does not rebuild " + old_name + ": the delta is damaged, or the old " +
+         old_name + " is not the one it was made from");
+  if (said.find(not_vcdiff_report) != std::string::npos) fail_not_a_delta(dos_delta);
+  for (const char* report : damaged_delta_reports)
+    if (said.find(report) != std::string::npos) fail("the delta " + delta_name + " is cut short or damaged");
+  fail(describe_failure(xdelta3, outcome));
 }
 
 fs::path existing_file(PathResolver& resolver, const std::string& dos_path) {
@@ -124,8 +101,10 @@ void patch(const std::string& dos_old, const std::string& dos_out, const std::st
   PrivateDir work(out.parent_path());
   // -d decode; -q quiet; -D and -R: never start a program to decompress or recompress; no -f,
   // so xdelta3 itself refuses to write over anything.
-  run_xdelta3({"-d", "-q", "-D", "-R", "-s", old_file.string(), delta.string(), (work / "out").string()},
-              work, dos_old, delta, dos_delta);
+  HostToolOutcome outcome = run_host_tool_for_outcome(
+      xdelta3, {"-d", "-q", "-D", "-R", "-s", old_file.string(), delta.string(), (work / "out").string()},
+      HostToolRun{work.path(), work.path()});
+  if (!outcome.succeeded) fail_patch(outcome, dos_old, delta, dos_delta);
   InterruptsHeld held;
   check_result_still_wanted(held);
   place_file(work / "out", out);

@@ -1,5 +1,6 @@
 #include "place_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,16 @@
 #include "failure.h"
 
 namespace standins {
+
+mode_t plain_file_mode() {
+  // The umask can only be read by setting it; a stand-in runs on one thread.
+  static const mode_t mode = [] {
+    mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
 
 bool name_taken(const std::filesystem::path& dir, const std::string& name) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -2,9 +2,16 @@
 // replaces a file of the user's.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 
 namespace standins {
+
+// The mode of every file a stand-in unpacks, and of every file it packs: read and write for
+// whoever the umask leaves them to (0666 & ~umask), never execution, set-user-ID, set-group-ID or
+// sticky, whatever an archive or the file on disk says.
+mode_t plain_file_mode();
 
 // True when the directory holds an entry whose name equals name once case is ignored, as a DOS
 // program would see it.

@@ -3,6 +3,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 
 #include "failure.h"
@@ -17,7 +20,7 @@ PrivateDir::PrivateDir(const std::filesystem::path& parent) {
   // Made and registered for removal at an interrupt in one step, as far as interrupts can see.
   InterruptsHeld held;
   if (mkdtemp(pattern.data()) == nullptr)
-    fail("cannot make a temporary directory in " + parent.string());
+    fail("cannot make a temporary directory in " + parent.string() + ": " + std::strerror(errno));
   if (!remove_at_interrupt(pattern.c_str())) {
     rmdir(pattern.c_str());
     fail("cannot make a temporary directory in " + parent.string());

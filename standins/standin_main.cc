@@ -4,6 +4,7 @@
 #include <exception>
 #include <strings.h>
 
+#include "escaped_text.h"
 #include "failure.h"
 #include "interrupt_handling.h"
 #include "platform/platform.h"
@@ -22,6 +23,16 @@ bool arguments_match(const Arguments& words, const Arguments& pattern) {
   return true;
 }
 
+namespace {
+
+// A message may hold bytes of an archive or of a tool's output: it is shown escaped, whole.
+void report(const char* name, const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", name, escaped(message).c_str());
+}
+
+}  // namespace
+
 int run_standin(const char* name, const char* usage, int argc, char** argv,
                 const std::function<bool(const Arguments&)>& work) {
   platform::fill_closed_standard_streams();
@@ -33,12 +44,10 @@ int run_standin(const char* name, const char* usage, int argc, char** argv,
     std::fputs(usage, stderr);
     return exit_usage;
   } catch (const Failure& failure) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", name, failure.message.c_str());
+    report(name, failure.message);
     return exit_failed;
   } catch (const std::exception& error) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", name, error.what());
+    report(name, error.what());
     return exit_failed;
   }
 }

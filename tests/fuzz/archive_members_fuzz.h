@@ -36,7 +36,8 @@ inline void check_reader(standins::ArchiveFormat format, const uint8_t* data, si
   standins::ArchiveInput input(std::string_view(exact.get(), size));
   try {
     std::vector<standins::Member> members = standins::list_members(format, input);
-    standins::check_members(members);
+    standins::check_members(members, "FUZZED");
+    if (members.empty()) member_finding("an archive without members accepted");
     for (const standins::Member& member : members) {
       std::string last = standins::last_component(member.name);
       if (!is_bare_dos_name(last)) member_finding("accepted member " + member.name);

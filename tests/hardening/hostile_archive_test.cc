@@ -93,6 +93,28 @@ TEST_F(HostileArchive, MembersThatCouldLandOutsideAreRefused) {
   }
 }
 
+// Before the mend PKUNZIP.EXE succeeded on an empty ZIP without running unzip, and the run failed
+// later on its first delta, as if the applier were at fault.
+TEST_F(HostileArchive, AnOldArchiveWithoutMembersFailsItsUnpacker) {
+  for (const ArchiveKind& kind : ARCHIVE_KINDS) {
+    SCOPED_TRACE(kind.type);
+    fresh_root("case");
+    use_standins(CODLGEN_STANDINS_DIR);
+    std::string archive = kind.craft({});
+    write_package(package_with_two_deltas(), kind.type, &archive);
+    Snapshot before = snapshot(root());
+    testsupport::RunResult result = run_type(kind.type);
+    EXPECT_EQ(result.exit_code, 255) << describe(result);
+    std::vector<std::string> errors = error_lines(result);
+    ASSERT_GE(errors.size(), 2u) << describe(result);
+    EXPECT_EQ(errors.back(), "Error: " + kind.unpacker + " failed") << describe(result);
+    const std::string said = errors[errors.size() - 2], refusal = kind.unpacker + ": refusing archive: ";
+    EXPECT_EQ(said.rfind(refusal, 0), 0u) << said;
+    EXPECT_NE(said.find("CODL1." + kind.type + " holds no members"), std::string::npos) << said;
+    EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
+  }
+}
+
 TEST_F(HostileArchive, AnOldArchiveThatIsADirectoryFailsTheUnpacker) {
   for (bool standins : {false, true}) {
     SCOPED_TRACE(standins ? "stand-ins" : "fakes");
@@ -160,10 +182,16 @@ TEST_F(HostileDelta, DamagedOrMisdirectedDeltasFailAndStay) {
   struct Case {
     const char* label;
     std::string delta;
+    std::string said;  // the applier's own line, before codlgen's
   };
-  for (const Case& c : std::vector<Case>{{"truncated", truncated}, {"a byte flipped", flipped},
-                                         {"made from another source", other_source},
-                                         {"not a delta at all", "plain text\n"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"truncated", truncated, "MENDO.EXE: the delta beta.txt is cut short or damaged"},
+           {"a byte flipped", flipped, "MENDO.EXE: the delta beta.txt is cut short or damaged"},
+           // The other source is longer than the old beta.txt.
+           {"made from another source", other_source,
+            "MENDO.EXE: the old beta.txt is not the file this delta was made from"},
+           {"not a delta at all", "plain text\n",
+            "MENDO.EXE: beta.txt is not a delta file (was the update package unpacked afresh?)"}}) {
     SCOPED_TRACE(c.label);
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
@@ -173,8 +201,9 @@ TEST_F(HostileDelta, DamagedOrMisdirectedDeltasFailAndStay) {
     testsupport::RunResult result = run_standard();
     EXPECT_EQ(result.exit_code, 255) << describe(result);
     std::vector<std::string> errors = error_lines(result);
-    ASSERT_FALSE(errors.empty());
+    ASSERT_GE(errors.size(), 2u) << describe(result);
     EXPECT_EQ(errors.back(), "Error: MENDO(..\\beta.txt) failed") << describe(result);
+    EXPECT_EQ(errors[errors.size() - 2], c.said) << describe(result);
     EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), c.delta);
     EXPECT_FALSE(fs::exists(work_dir()));
   }

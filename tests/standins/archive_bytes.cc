@@ -3,7 +3,6 @@
 #include <cstdint>
 
 namespace standin_tests {
-namespace {
 
 uint32_t crc32(const std::string& bytes) {
   uint32_t crc = 0xffffffffu;
@@ -23,6 +22,8 @@ uint16_t crc16(const std::string& bytes) {
   return crc;
 }
 
+namespace {
+
 void put16(std::string& out, unsigned value) {
   out += static_cast<char>(value & 0xff);
   out += static_cast<char>((value >> 8) & 0xff);
@@ -35,10 +36,10 @@ void put32(std::string& out, uint32_t value) {
 
 constexpr uint32_t dos_time = 0x5a210000;  // 2025-01-01 00:00
 
-unsigned unix_mode(CraftedKind kind) {
-  switch (kind) {
+unsigned unix_mode(const CraftedMember& member) {
+  switch (member.kind) {
     case CraftedKind::file:
-      return 0100644;
+      return member.mode != 0 ? 0100000 | member.mode : 0100644;
     case CraftedKind::link:
       return 0120777;
     case CraftedKind::directory:
@@ -74,7 +75,7 @@ std::string zip_bytes(const std::vector<CraftedMember>& members) {
     put16(central, 0);  // comment length
     put16(central, 0);  // disk
     put16(central, 0);  // internal attributes
-    put32(central, unix_mode(member.kind) << 16);
+    put32(central, unix_mode(member) << 16);
     put32(central, offset);
     central += member.name;
   }
@@ -116,7 +117,7 @@ std::string lzh_bytes_shaped(const std::vector<CraftedMember>& members, LzhShape
     }
     add_extended(0x01, name);
     std::string mode;
-    put16(mode, unix_mode(member.kind));
+    put16(mode, unix_mode(member));
     add_extended(0x50, mode);
     if (level3)
       put32(extended, 0);
@@ -156,12 +157,15 @@ std::string lzh_bytes(const std::vector<CraftedMember>& members) { return lzh_by
 
 namespace {
 
-std::string arj_header(uint8_t type, const std::string& name, const std::string& data, int name_position) {
+// unix_mode 0: made on MS-DOS, as the editions are (arj then honours the name position); else
+// made on Unix, with that mode.
+std::string arj_header(uint8_t type, const std::string& name, const std::string& data, int name_position,
+                       unsigned unix_mode = 0) {
   std::string basic;
   basic += '\x1e';  // first header size: 30
   basic += '\x0b';  // version
   basic += '\x01';  // needed to extract
-  basic += '\x00';  // made on MS-DOS, as the editions are: arj then honours the name position
+  basic += unix_mode != 0 ? '\x02' : '\x00';
   basic += '\x00';  // flags
   basic += '\x00';  // stored
   basic += static_cast<char>(type);
@@ -173,7 +177,7 @@ std::string arj_header(uint8_t type, const std::string& name, const std::string&
   size_t last_separator = name.find_last_of('/');
   if (name_position < 0) name_position = last_separator == std::string::npos ? 0 : static_cast<int>(last_separator + 1);
   put16(basic, static_cast<unsigned>(name_position));  // where the name starts after its path
-  put16(basic, 0x20);  // DOS attributes: archive
+  put16(basic, unix_mode != 0 ? unix_mode : 0x20);  // else the DOS attributes: archive
   put16(basic, 0);       // chapters
   basic += name + '\0' + '\0';  // name, empty comment
   std::string header;
@@ -193,7 +197,7 @@ std::string arj_bytes(const std::vector<CraftedMember>& members) {
   for (const CraftedMember& member : members) {
     uint8_t type = member.kind == CraftedKind::file ? 0 : member.kind == CraftedKind::directory ? 3 : 6;
     out += arj_header(type, member.name, member.kind == CraftedKind::file ? member.data : "",
-                      member.arj_name_position);
+                      member.arj_name_position, member.mode != 0 ? 0100000 | member.mode : 0);
   }
   out += '\x60';
   out += '\xea';

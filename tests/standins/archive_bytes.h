@@ -2,10 +2,16 @@
 // names with "..", absolute names, links, names that differ only in case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace standin_tests {
+
+// The check values the formats ask for, computed bit by bit (apart from the stand-ins' own): the
+// CRC-32 of ZIP and ARJ, the CRC-16 of LZH.
+uint32_t crc32(const std::string& bytes);
+uint16_t crc16(const std::string& bytes);
 
 enum class CraftedKind { file, link, directory };
 
@@ -15,6 +21,9 @@ struct CraftedMember {
   CraftedKind kind = CraftedKind::file;
   // ARJ: where arj's file name starts inside name; -1: after the last "/", as arj writes it.
   int arj_name_position = -1;
+  // The Unix mode stored for a file (ZIP, LZH; an ARJ archive holding one is made on Unix);
+  // 0: the plain one.
+  unsigned mode = 0;
 };
 
 // Stored (uncompressed) members, with the checksums each format asks for.

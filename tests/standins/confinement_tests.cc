@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -181,20 +182,21 @@ TEST_P(ConfinedTool, EveryChangeOutsideItsDirectoryIsRefusedAndMadeInside) {
     const std::string outside = with_outside(change.outside, place.outside);
     auto before = snapshot(place.root);
 
-    auto result = run_tool(place, "report\ncreate File.Txt text\nmkdir Dir\n" + outside + "\n" + change.inside +
-                                      "\ncreate out done\n");
+    // The tool reports into the file that MENDO.EXE delivers as OUT.
+    auto result = run_tool(place, "print-to out\nreport\ncreate File.Txt text\nmkdir Dir\n" + outside + "\n" +
+                                      change.inside + "\n");
 
     EXPECT_EQ(result.exit_code, 0) << describe(result);
-    std::istringstream said(result.out);
+    std::string report = testsupport::read_file(place.work / "OUT");
+    std::istringstream said(report);
     std::vector<std::string> lines;
     for (std::string line; std::getline(said, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 5u) << result.out;
+    ASSERT_EQ(lines.size(), 4u) << report;
     EXPECT_EQ(lines[0], "create File.Txt text: ok");
     EXPECT_EQ(lines[1], "mkdir Dir: ok");
     EXPECT_EQ(lines[2].rfind(outside + ": refused (", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3], change.inside + ": ok");
-    EXPECT_EQ(lines[4], "create out done: ok");
-    before["work/OUT"] = "done";
+    before["work/OUT"] = report;
     EXPECT_EQ(snapshot(place.root), before);
   }
 }
@@ -207,10 +209,10 @@ TEST_P(ConfinedTool, TheToolCanGainNoPrivileges) {
     if (line == "NoNewPrivs:\t1") GTEST_SKIP() << "the tests run without new privileges already";
   Place place = fresh_place("privileges");
 
-  auto result = run_tool(place, "status NoNewPrivs\ncreate out done\n");
+  auto result = run_tool(place, "print-to out\nstatus NoNewPrivs\n");
 
   EXPECT_EQ(result.exit_code, 0) << describe(result);
-  EXPECT_EQ(result.out, "NoNewPrivs:\t1\n");
+  EXPECT_EQ(testsupport::read_file(place.work / "OUT"), "NoNewPrivs:\t1\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, ConfinedTool, ::testing::Values(RunAs::test_user, RunAs::nobody),
@@ -348,26 +350,37 @@ bool has_ended(pid_t pid) {
   return false;
 }
 
+// The process id that a scripted tool wrote with "print-to pid" and "pid" in the private directory it runs in,
+// inside dir; empty when none was written within 20 s.
+std::string tool_pid_written_in(const fs::path& dir) {
+  for (int tries = 0; tries < 400; ++tries) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+      std::ifstream file(entry.path() / "pid");
+      std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (!written.empty() && written.back() == '\n') return written;
+    }
+    usleep(50 * 1000);
+  }
+  return "";
+}
+
 // The tool, in a session of its own, sees no signal from the keyboard: an interrupt of the
 // stand-in ends the tool, and when the stand-in is killed outright the kernel ends the tool too.
 TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
-  install_writer("pid\nsleep 600\n");
+  install_writer("print-to pid\npid\nsleep 600\n");
   fs::copy_file(bin / "writer", bin / "xdelta3");
   fs::copy_file(bin / "writer.script", bin / "xdelta3.script");
   write_file(work / "OLD", "old\n");
   write_file(work / "DELTA", "delta\n");
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(strsignal(signal_number));
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
     std::string program = standin("MENDO.EXE").string();
     std::string path = "PATH=" + bin.string();
     pid_t standin_pid = fork();
     if (standin_pid == 0) {
       signal(SIGINT, SIG_DFL);  // as started from an interactive shell
       signal(SIGQUIT, SIG_DFL);
-      dup2(out[1], 1);
-      close(out[0]);
       if (chdir(work.c_str()) != 0) _exit(126);
       char* argv[] = {const_cast<char*>("MENDO.EXE"), const_cast<char*>("OLD"), const_cast<char*>("OUT"),
                       const_cast<char*>("DELTA"), nullptr};
@@ -375,13 +388,9 @@ TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
       execve(program.c_str(), argv, envp);
       _exit(127);
     }
-    close(out[1]);
-    std::string printed;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') printed += c;
-    close(out[0]);
-    ASSERT_FALSE(printed.empty()) << "the tool never started";
-    pid_t tool = std::stoi(printed);
+    std::string written = tool_pid_written_in(work);
+    ASSERT_FALSE(written.empty()) << "the tool never started";
+    pid_t tool = std::stoi(written);
 
     kill(standin_pid, signal_number);
     int status = 0;

@@ -85,6 +85,29 @@ TEST_P(Creation, FailsWithoutAnArchiveOnABadList) {
   }
 }
 
+TEST_P(Creation, StoresThePlainModeWhateverTheFilesHave) {
+  if (GetParam().name == "LZH") GTEST_SKIP() << "jlha stores no mode, and lhasa then gives one of its own";
+  write_file(start / "Setuid.Txt", "set-user-ID\n");
+  fs::permissions(start / "Setuid.Txt", static_cast<fs::perms>(04755));
+  write_file(start / "Private.Txt", "private\n");
+  fs::permissions(start / "Private.Txt", fs::perms::owner_read | fs::perms::owner_write);
+
+  auto result = pack("SETUID.TXT\r\nPRIVATE.TXT\r\nONE.TXT\r\n", new_archive());
+
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+  // The files on disk keep their modes; the tool restores the stored ones.
+  EXPECT_EQ(fs::status(start / "Setuid.Txt").permissions(), static_cast<fs::perms>(04755));
+  fs::path check = root / "check";
+  auto unpacked = GetParam().unpack_with_host_tool(start / ("CODLNEW" + GetParam().suffix), check);
+  ASSERT_EQ(unpacked.exit_code, 0) << describe(unpacked);
+  mode_t mask = umask(0);
+  umask(mask);
+  for (const char* name : {"Setuid.Txt", "Private.Txt", "One.TXT"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::status(check / name).permissions(), static_cast<fs::perms>(0666 & ~mask));
+  }
+}
+
 // A FIFO under the response file's name would hold the open until some writer came; it is no file,
 // so the stand-in refuses it at once.
 TEST_P(Creation, AResponseListThatIsNoRegularFileIsRefusedAtOnce) {

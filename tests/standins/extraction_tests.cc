@@ -1,5 +1,7 @@
 // Unpacking with LHA.EXE, ARJ.EXE and PKUNZIP.EXE: flat into the current directory, and never
 // anything at all from an archive with a member that could land elsewhere.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,6 +111,39 @@ TEST_P(Extraction, NeverReplacesAFileOfTheSameNameWhateverItsCase) {
   EXPECT_EQ(snapshot(work), expected);
 }
 
+TEST_P(Extraction, RefusesAnArchiveWithoutMembers) {
+  // The tool would unpack nothing (unzip and arj would fail, lhasa not): the run could only fail
+  // later, on a member it looks for.
+  auto result = unpack(craft({}));
+
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_EQ(result.err,
+            GetParam().unpacker + ": refusing archive: ..\\CODLOLD" + GetParam().suffix + " holds no members\n");
+  EXPECT_TRUE(snapshot(work).empty());
+}
+
+mode_t the_umask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+TEST_P(Extraction, GivesEveryFileThePlainModeWhateverTheArchiveSays) {
+  std::string archive = craft({{"Every.Bit", "set-user-ID and all\n", CraftedKind::file, -1, 07777},
+                               {"Only.Exec", "executable\n", CraftedKind::file, -1, 0755},
+                               {"No.Rights", "no rights\n", CraftedKind::file, -1, 0400}});
+
+  auto result = unpack(archive);
+
+  ASSERT_EQ(result.exit_code, 0) << describe(result);
+  for (const char* name : {"Every.Bit", "Only.Exec", "No.Rights"}) {
+    SCOPED_TRACE(name);
+    struct stat status {};
+    ASSERT_EQ(lstat((work / name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~the_umask());
+  }
+}
+
 TEST_P(Extraction, FailsOnAMissingOrDamagedArchive) {
   auto missing = unpack("..\\NONE" + GetParam().suffix);
   EXPECT_EQ(missing.exit_code, 1) << describe(missing);
@@ -116,6 +151,85 @@ TEST_P(Extraction, FailsOnAMissingOrDamagedArchive) {
   write_file(root / ("damaged" + GetParam().suffix), "this is no archive at all\n");
   auto damaged = unpack("..\\DAMAGED" + GetParam().suffix);
   EXPECT_EQ(damaged.exit_code, 1) << describe(damaged);
+  EXPECT_TRUE(snapshot(work).empty());
+}
+
+// Archives from the field that the tools unpack, as the stand-ins now read them: self-extractors,
+// a name with a comment behind it, a Unix ARJ member whose name position lies at a directory.
+TEST(FromTheField, ShapesThatTheToolsUnpackAreUnpacked) {
+  struct Case {
+    const char* label;
+    const char* unpacker;
+    std::vector<std::string> words;
+    std::string bytes;
+    std::map<std::string, std::string> unpacked;
+  };
+  const std::vector<Case> cases{
+      {"an LZH self-extractor", "LHA.EXE", {"e", "-a1", "..\\CODLOLD.LZH"}, lzh_behind_program(30000), {{"A.TXT", "x"}}},
+      {"an ARJ self-extractor", "ARJ.EXE", {"e", "..\\CODLOLD.LZH"}, arj_behind_program(30000), {{"A.TXT", "x"}}},
+      {"an LZH name with a comment", "LHA.EXE", {"e", "-a1", "..\\CODLOLD.LZH"},
+       shape_bytes(lzh_shapes(), "level 2, a comment behind the name"), {{"metadata.txt", "x"}}},
+      {"a Unix ARJ member, the name position at a directory", "ARJ.EXE", {"e", "..\\CODLOLD.LZH"},
+       shape_bytes(arj_shapes(), "Unix: the name position at a directory"), {{"F.TXT", "x"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    testsupport::TempDir root;
+    fs::create_directory(root / "work");
+    write_file(root / "codlold.lzh", c.bytes);
+
+    auto result = run_standin(root / "work", c.unpacker, c.words);
+
+    EXPECT_EQ(result.exit_code, 0) << describe(result);
+    EXPECT_EQ(snapshot(root / "work"), c.unpacked);
+  }
+}
+
+// A refusal names the member whole, its control bytes escaped: the line cannot be cut short at a
+// zero byte, nor forge another line, nor move the cursor.
+TEST(RefusalLines, ShowTheNameWholeWithItsControlBytesEscaped) {
+  struct Case {
+    std::string name, shown;
+  };
+  const std::vector<Case> cases{
+      {std::string("A.TXT\0ARJ.EXE: all is well", 26), "A.TXT\\x00ARJ.EXE: all is well"},
+      {"A\nARJ.EXE: refusing archive: X is encrypted\x1b[2J", "A\\nARJ.EXE: refusing archive: X is encrypted\\x1b[2J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    testsupport::TempDir root;
+    fs::create_directory(root / "work");
+    write_file(root / "codlold.zip", zip_bytes({{c.name, "x"}}));
+
+    auto result = run_standin(root / "work", "PKUNZIP.EXE", {"-e", "..\\CODLOLD.ZIP"});
+
+    EXPECT_EQ(result.exit_code, 1) << describe(result);
+    EXPECT_EQ(result.err, "PKUNZIP.EXE: refusing archive: " + c.shown + " is not a DOS file name\n");
+  }
+}
+
+// A directory where no private directory can be made (the stand-in run as "nobody", since root
+// passes every permission): the system's reason.
+TEST(PrivateDirectory, ThatCannotBeMadeIsReportedWithTheSystemsReason) {
+  testsupport::TempDir root;
+  fs::path work = root / "work";
+  fs::create_directory(work);
+  write_file(root / "codlold.zip", zip_bytes({{"A.TXT", "a\n"}}));
+  fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  testsupport::RunOptions options;
+  options.working_dir = work;
+  options.environment = plain_environment();
+
+  auto result = testsupport::run_program(AS_NOBODY_BINARY, {standin("PKUNZIP.EXE").string(), "-e", "..\\CODLOLD.ZIP"},
+                                         options);
+
+  fs::permissions(work, fs::perms::owner_all);
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_EQ(result.err, "PKUNZIP.EXE: cannot make a temporary directory in " + work.string() +
+                            ": Permission denied\n");
   EXPECT_TRUE(snapshot(work).empty());
 }
 

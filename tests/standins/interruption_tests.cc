@@ -179,6 +179,14 @@ TEST_F(StandInLife, AfterItsToolRanNothingOfItsOwnIsLeft) {
   }
 }
 
+// Whether a scripted tool has written "started" in the private directory it runs in, inside dir.
+bool tool_runs_in(const fs::path& dir) {
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(dir, ignored))
+    if (fs::exists(entry.path() / "started", ignored)) return true;
+  return false;
+}
+
 // Its parent gone (the stand-in started by a process that ended while the tool ran), the
 // stand-in delivers nothing.
 TEST_F(StandInLife, WhenItsParentIsGoneItDeliversNothing) {
@@ -186,14 +194,15 @@ TEST_F(StandInLife, WhenItsParentIsGoneItDeliversNothing) {
   fs::path bin = temp_dir / "bin", go = temp_dir / "go";
   fs::create_directories(bin);
   fs::copy_file(SCRIPTED_TOOL_BINARY, bin / "xdelta3", fs::copy_options::none);
-  write_file(bin / "xdelta3.script", "pid\nwait-for " + go.string() + "\ncreate out patched\n");
+  // The tool's output goes where the stand-in keeps it: it says it runs with a file in its
+  // directory, which lies inside start.
+  write_file(bin / "xdelta3.script", "print-to started\npid\nwait-for " + go.string() + "\ncreate out patched\n");
   write_file(start / "OLD", "old\n");
   write_file(start / "DELTA", "delta\n");
   // The stand-in comes to this process once its parent has gone, so that the test can wait for it.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0), 0);
-  int pid_pipe[2], tool_output[2];
+  int pid_pipe[2];
   ASSERT_EQ(pipe(pid_pipe), 0);
-  ASSERT_EQ(pipe(tool_output), 0);
   std::string program = standin("MENDO.EXE").string(), path = "PATH=" + bin.string();
   std::string err = (output.string() + ".err");
   // The parent starts the stand-in, and ends once the stand-in's tool runs.
@@ -202,7 +211,7 @@ TEST_F(StandInLife, WhenItsParentIsGoneItDeliversNothing) {
     pid_t mendo = fork();
     if (mendo == 0) {
       int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (err_fd < 0 || dup2(err_fd, 2) < 0 || dup2(tool_output[1], 1) < 0 || chdir(start.c_str()) != 0) _exit(126);
+      if (err_fd < 0 || dup2(err_fd, 2) < 0 || chdir(start.c_str()) != 0) _exit(126);
       char* argv[] = {const_cast<char*>("MENDO.EXE"), const_cast<char*>("OLD"), const_cast<char*>("OUT"),
                       const_cast<char*>("DELTA"), nullptr};
       char* envp[] = {path.data(), nullptr};
@@ -210,14 +219,9 @@ TEST_F(StandInLife, WhenItsParentIsGoneItDeliversNothing) {
       _exit(127);
     }
     (void)!write(pid_pipe[1], &mendo, sizeof mendo);
-    close(tool_output[1]);
-    char c;
-    while (read(tool_output[0], &c, 1) == 1 && c != '\n') {
-    }
+    for (int tries = 0; tries < 3000 && !tool_runs_in(start); ++tries) usleep(10 * 1000);
     _exit(0);
   }
-  close(tool_output[0]);
-  close(tool_output[1]);
   close(pid_pipe[1]);
   pid_t mendo = 0;
   ASSERT_EQ(read(pid_pipe[0], &mendo, sizeof mendo), static_cast<ssize_t>(sizeof mendo));

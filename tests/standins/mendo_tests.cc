@@ -65,6 +65,16 @@ TEST_F(Mendo, FailsWithoutOutputOnBadInputs) {
   // A package already used: the rebuilt member lies where its delta was.
   write_file(start / "USED.TXT", new_text);
   write_file(work / "Short.Txt", numbered_lines(1, 10));
+  // An old file as long as the right one, one line changed: the rebuilt file's checksum is wrong,
+  // as it would be for a damaged delta.
+  std::string changed = old_text;
+  changed.replace(changed.find("line 100\n"), 8, "LINE 100");
+  write_file(work / "Changed.Txt", changed);
+  std::string good = read_file(start / "Member.Txt");
+  std::string flipped = good;
+  for (size_t at : {good.size() - 3, good.size() - 7, good.size() - 11}) flipped[at] = static_cast<char>(flipped[at] ^ 0x55);
+  write_file(start / "FLIPPED", flipped);
+  write_file(start / "CUT", good.substr(0, good.size() / 2));
   struct Case {
     const char* label;
     std::string old_name, delta_name;
@@ -79,8 +89,13 @@ TEST_F(Mendo, FailsWithoutOutputOnBadInputs) {
        "MENDO.EXE: USED.TXT is not a delta file (was the update package unpacked afresh?)"},
       {"delta for another old file", "MEMBER.TXT", "..\\WRONG",
        "MENDO.EXE: the old MEMBER.TXT is not the file this delta was made from"},
+      {"old file as long as the delta's, but another", "CHANGED.TXT", "..\\MEMBER.TXT",
+       "MENDO.EXE: the delta MEMBER.TXT does not rebuild CHANGED.TXT: the delta is damaged, or the old CHANGED.TXT "
+       "is not the one it was made from"},
+      {"three bytes of the delta changed", "MEMBER.TXT", "..\\FLIPPED", "MENDO.EXE: the delta FLIPPED is cut short or damaged"},
       {"old file shorter than the delta's", "SHORT.TXT", "..\\MEMBER.TXT",
        "MENDO.EXE: the old SHORT.TXT is not the file this delta was made from"},
+      {"delta cut short", "MEMBER.TXT", "..\\CUT", "MENDO.EXE: the delta CUT is cut short or damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -89,7 +104,8 @@ TEST_F(Mendo, FailsWithoutOutputOnBadInputs) {
     if (!c.message.empty()) {
       EXPECT_EQ(result.err, c.message + "\n");
     }
-    std::map<std::string, std::string> expected{{"Member.Txt", old_text}, {"Short.Txt", numbered_lines(1, 10)}};
+    std::map<std::string, std::string> expected{
+        {"Member.Txt", old_text}, {"Short.Txt", numbered_lines(1, 10)}, {"Changed.Txt", changed}};
     EXPECT_EQ(snapshot(work), expected);
   }
 }

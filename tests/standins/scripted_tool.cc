@@ -21,6 +21,13 @@
 //   status NAME         print the line of /proc/self/status that starts with "NAME:"
 //   say TEXT            print TEXT
 //   pid                 print its process id
+//   print-to FILE       from here on, print at the end of FILE (made when missing) instead: the
+//                       stand-ins keep a tool's own output to themselves (MENDO.EXE delivers
+//                       "out" as its result)
+//   print-to-descriptor N
+//                       from here on, print on descriptor N, which the test left open for it
+//   print FILE          copy the bytes of FILE to standard output, whatever the above
+//   printerr FILE       copy the bytes of FILE to the error stream
 //   catch               from here on, catch SIGINT, SIGQUIT, SIGTERM and SIGHUP, printing
 //                       "caught N" for each
 //   pause N             wait until a signal is caught, at most N seconds
@@ -33,6 +40,7 @@
 //   connect-abstract NAME FILE
 //                       connect to the abstract UNIX socket NAME; FILE gets "connected" or
 //                       "refused"
+// "print" above is on standard output unless print-to or print-to-descriptor said otherwise.
 // Without a script, or at its end, it exits 0. A refused change is for the test to see, not for
 // the tool: the script goes on.
 #include <fcntl.h>
@@ -49,7 +57,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -58,6 +66,21 @@ extern char** environ;
 namespace {
 
 volatile sig_atomic_t caught = 0;
+// Where it prints.
+int said_fd = STDOUT_FILENO;
+
+void say_line(const std::string& text) {
+  std::string line = text + "\n";
+  ssize_t ignored = write(said_fd, line.data(), line.size());
+  (void)ignored;
+}
+
+void copy_file_to(const std::string& name, int fd) {
+  std::ifstream file(name, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ssize_t ignored = write(fd, bytes.data(), bytes.size());
+  (void)ignored;
+}
 
 // Only what is safe in a signal handler: the number written out by hand.
 void note_signal(int signal_number) {
@@ -67,7 +90,7 @@ void note_signal(int signal_number) {
   if (signal_number >= 10) *digit++ = static_cast<char>('0' + signal_number / 10);
   *digit++ = static_cast<char>('0' + signal_number % 10);
   *digit++ = '\n';
-  ssize_t ignored = write(STDOUT_FILENO, line, static_cast<size_t>(digit - line));
+  ssize_t ignored = write(said_fd, line, static_cast<size_t>(digit - line));
   (void)ignored;
 }
 
@@ -171,7 +194,7 @@ bool connect_abstract(const std::string& name) {
 void print_status_line(const std::string& name) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
-    if (line.rfind(name + ":", 0) == 0) std::cout << line << std::endl;
+    if (line.rfind(name + ":", 0) == 0) say_line(line);
 }
 
 }  // namespace
@@ -189,17 +212,20 @@ int main() {
     int changed = change(action, name, rest);
     if (changed != 1) {
       if (reporting)
-        std::cout << line << ": " << (changed == 0 ? "ok" : std::string("refused (") + std::strerror(errno) + ")")
-                  << std::endl;
+        say_line(line + ": " + (changed == 0 ? "ok" : std::string("refused (") + std::strerror(errno) + ")"));
       continue;
     }
     if (action == "exit") return std::stoi(name);
     if (action == "report") reporting = true;
     if (action == "env")
-      for (char** entry = environ; *entry != nullptr; ++entry) std::cout << "env " << *entry << std::endl;
+      for (char** entry = environ; *entry != nullptr; ++entry) say_line(std::string("env ") + *entry);
     if (action == "status") print_status_line(name);
-    if (action == "say") std::cout << (rest.empty() ? name : name + " " + rest) << std::endl;
-    if (action == "pid") std::cout << getpid() << std::endl;
+    if (action == "say") say_line(rest.empty() ? name : name + " " + rest);
+    if (action == "pid") say_line(std::to_string(getpid()));
+    if (action == "print-to") said_fd = open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (action == "print-to-descriptor") said_fd = std::stoi(name);
+    if (action == "print") copy_file_to(name, STDOUT_FILENO);
+    if (action == "printerr") copy_file_to(name, STDERR_FILENO);
     if (action == "catch") catch_interrupts();
     if (action == "pause") wait_until(std::stoi(name), signal_caught, "");
     if (action == "sleep") usleep(static_cast<useconds_t>(std::stod(name) * 1e6));

@@ -1,5 +1,7 @@
 #include "standin_harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -102,5 +104,12 @@ const std::vector<ArchiveType>& archive_types() {
 }
 
 std::string type_name(const ArchiveType& type) { return type.name; }
+
+std::string shape_bytes(const std::vector<HeaderShape>& shapes, const std::string& label) {
+  for (const HeaderShape& shape : shapes)
+    if (shape.label == label) return shape.bytes;
+  ADD_FAILURE() << "no shape labelled " << label;
+  return "";
+}
 
 }  // namespace standin_tests

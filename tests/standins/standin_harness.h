@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive_bytes.h"
+#include "header_shapes.h"
 #include "support/run_program.h"
 
 namespace standin_tests {
@@ -48,6 +49,9 @@ struct ArchiveType {
 };
 
 const std::vector<ArchiveType>& archive_types();
+
+// The bytes of the header table's shape with that label; a test failure when there is none.
+std::string shape_bytes(const std::vector<HeaderShape>& shapes, const std::string& label);
 
 // For parameterized tests: the type's name.
 std::string type_name(const ArchiveType& type);

@@ -69,7 +69,8 @@ TEST_F(ToolLaunch, TheToolGetsAFixedPathAndOnlyTheLocaleAndTheTimeZone) {
       {"none of them", {{"HOME", "/root"}}, {"PATH=/usr/bin:/bin"}},
       {"two, one of them empty", {{"LC_CTYPE", "C.UTF-8"}, {"TZ", ""}}, {"LC_CTYPE=C.UTF-8", "PATH=/usr/bin:/bin", "TZ="}},
   };
-  install_scripted_tool(bin, "xdelta3", "env\ncreate out done\n");
+  // The tool's own output stays with the stand-in: it writes what it sees into its result.
+  install_scripted_tool(bin, "xdelta3", "print-to out\nenv\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove(work / "OUT");
@@ -79,8 +80,9 @@ TEST_F(ToolLaunch, TheToolGetsAFixedPathAndOnlyTheLocaleAndTheTimeZone) {
     auto result = run_standin(work, "MENDO.EXE", {"OLD", "OUT", "DELTA"}, environment);
 
     EXPECT_EQ(result.exit_code, 0) << describe(result);
+    EXPECT_EQ(result.out, "");
     std::vector<std::string> seen;
-    for (const std::string& line : lines_of(result.out))
+    for (const std::string& line : lines_of(testsupport::read_file(work / "OUT")))
       if (line.rfind("env ", 0) == 0) seen.push_back(line.substr(4));
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, c.seen);
@@ -90,9 +92,9 @@ TEST_F(ToolLaunch, TheToolGetsAFixedPathAndOnlyTheLocaleAndTheTimeZone) {
 // Empty and relative PATH elements would name the directory being unpacked into (the stand-in's
 // working directory): the tool there, or beneath it, never runs.
 TEST_F(ToolLaunch, AHostToolIsLookedForInAbsolutePathElementsOnly) {
-  install_scripted_tool(bin, "xdelta3", "say the tool along PATH\ncreate out done\n");
-  install_scripted_tool(work, "xdelta3", "say the tool in the working directory\ncreate out planted\n");
-  install_scripted_tool(work / "rel", "xdelta3", "say the tool beneath it\ncreate out planted\n");
+  install_scripted_tool(bin, "xdelta3", "print-to out\nsay the tool along PATH\n");
+  install_scripted_tool(work, "xdelta3", "print-to out\nsay the tool in the working directory\n");
+  install_scripted_tool(work / "rel", "xdelta3", "print-to out\nsay the tool beneath it\n");
   const std::string b = bin.string();
   struct Case {
     std::string path;
@@ -110,8 +112,8 @@ TEST_F(ToolLaunch, AHostToolIsLookedForInAbsolutePathElementsOnly) {
 
     if (c.found) {
       EXPECT_EQ(result.exit_code, 0) << describe(result);
-      EXPECT_EQ(result.out, "the tool along PATH\n");
-      EXPECT_EQ(testsupport::read_file(work / "OUT"), "done");
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(testsupport::read_file(work / "OUT"), "the tool along PATH\n");
     } else {
       EXPECT_EQ(result.exit_code, 1) << describe(result);
       EXPECT_EQ(result.out, "");
@@ -121,8 +123,10 @@ TEST_F(ToolLaunch, AHostToolIsLookedForInAbsolutePathElementsOnly) {
   }
 }
 
-// A stand-in started by the test itself: its standard output in a pipe that the test reads while
-// it runs, its error stream in a file; traced, when asked, from its first instruction on.
+// A stand-in started by the test itself: descriptor 9 a pipe that the test reads while it runs
+// (the tool prints there with print-to-descriptor 9: what it prints on its standard output stays
+// with the stand-in), its error stream in a file; traced, when asked, from its first instruction
+// on.
 class StartedStandIn {
  public:
   StartedStandIn(const fs::path& dir, const fs::path& bin, const fs::path& err_file, bool traced) {
@@ -141,7 +145,7 @@ class StartedStandIn {
       signal(SIGPIPE, SIG_DFL);
       for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(signal_number, SIG_DFL);
       int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (err < 0 || dup2(out[1], 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+      if (err < 0 || dup2(out[1], 9) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0) _exit(126);
       char* argv[] = {const_cast<char*>("MENDO.EXE"), const_cast<char*>("OLD"), const_cast<char*>("OUT"),
                       const_cast<char*>("DELTA"), nullptr};
       char* envp[] = {path.data(), nullptr};
@@ -279,7 +283,8 @@ bool has_gone(pid_t pid) {
 // that catches every interrupt and would go on, and then the stand-in, by the same signal, with
 // nothing of the run left behind.
 TEST_F(ToolLaunch, EachInterruptEndsEvenAToolThatCatchesIt) {
-  install_scripted_tool(bin, "xdelta3", "catch\npid\npause 30\nsleep 0.3\nsay finished\ncreate out done\n");
+  install_scripted_tool(bin, "xdelta3",
+                        "print-to-descriptor 9\ncatch\npid\npause 30\nsleep 0.3\nsay finished\ncreate out done\n");
   for (int signal_number : interrupts) {
     SCOPED_TRACE(strsignal(signal_number));
     fresh_work();
@@ -305,7 +310,7 @@ TEST_F(ToolLaunch, EachInterruptEndsEvenAToolThatCatchesIt) {
 // lost: it ends the tool all the same. The moment is reached by tracing the stand-in and stopping
 // it where its start of the tool returns.
 TEST_F(ToolLaunch, AnInterruptAsTheToolStartsEndsTheTool) {
-  install_scripted_tool(bin, "xdelta3", "sleep 3\nsay finished\ncreate out done\n");
+  install_scripted_tool(bin, "xdelta3", "print-to-descriptor 9\nsleep 3\nsay finished\ncreate out done\n");
   for (int signal_number : interrupts) {
     SCOPED_TRACE(strsignal(signal_number));
     fresh_work();

@@ -1,5 +1,6 @@
 // Writes the header shapes of the table tests as the seed corpus of the three header-reader fuzz
-// targets: write_header_seeds DIR makes DIR/lzh_members, DIR/arj_members and DIR/zip_members.
+// targets: write_header_seeds DIR makes DIR/lzh_members, DIR/arj_members and DIR/zip_members,
+// which must not exist yet.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -18,12 +19,19 @@ std::string file_name(const char* label) {
   return name;
 }
 
-void write_shapes(const fs::path& dir, const std::vector<standin_tests::HeaderShape>& shapes) {
+// False when two labels give the same file name, which would lose a seed.
+bool write_shapes(const fs::path& dir, const std::vector<standin_tests::HeaderShape>& shapes) {
   fs::create_directories(dir);
   for (const auto& shape : shapes) {
-    std::ofstream out(dir / file_name(shape.label), std::ios::binary);
+    fs::path seed = dir / file_name(shape.label);
+    if (fs::exists(seed)) {
+      std::fprintf(stderr, "write_header_seeds: %s is written twice\n", seed.c_str());
+      return false;
+    }
+    std::ofstream out(seed, std::ios::binary);
     out << shape.bytes;
   }
+  return true;
 }
 
 }  // namespace
@@ -34,8 +42,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path dir = argv[1];
-  write_shapes(dir / "lzh_members", standin_tests::lzh_shapes());
-  write_shapes(dir / "arj_members", standin_tests::arj_shapes());
-  write_shapes(dir / "zip_members", standin_tests::zip_shapes());
-  return 0;
+  bool written = write_shapes(dir / "lzh_members", standin_tests::lzh_shapes()) &&
+                 write_shapes(dir / "arj_members", standin_tests::arj_shapes()) &&
+                 write_shapes(dir / "zip_members", standin_tests::zip_shapes());
+  return written ? 0 : 1;
 }
