@@ -1,7 +1,8 @@
 // What the three header-reader targets check on every input: the reader and the member checks
 // end with a member list or a refusal, never a crash, an exception of another kind or a read past
-// the input (the bytes lie in a buffer of exactly their size, under AddressSanitizer); and every
-// member they accept is written by the host tool under a bare DOS file name, its last component.
+// the input (the bytes lie in a buffer of exactly their size, under AddressSanitizer); an archive
+// they accept holds at least one member; and every member they accept is written by the host tool
+// under a bare DOS file name, its last component.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -21,6 +23,7 @@
 #include <optional>
 #include <sstream>
 
+#include "descendants.h"
 #include "failure.h"
 #include "host_tool.h"
 #include "standin_harness.h"
@@ -440,6 +443,33 @@ TEST_F(Confinement, NothingAToolLeavesBehindOutlivesItsRun) {
     if (outlived) kill(left, SIGKILL);
     EXPECT_FALSE(outlived) << "process " << left << " still runs";
   }
+}
+
+// Where the stand-in cannot find a process that its tool left (here /proc is gone, in a mount
+// namespace of the test's own), it does not go on as if it had ended: the end of the descendants
+// fails, after its few seconds of trying.
+TEST(Descendants, AProcessThatCannotBeFoundFailsTheirEnd) {
+  pid_t test = fork();
+  if (test == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        umount2("/proc", MNT_DETACH) != 0)
+      _exit(77);
+    if (!standins::become_reaper()) _exit(2);
+    pid_t left = fork();
+    if (left == 0) {
+      sleep(60);
+      _exit(0);
+    }
+    bool ended = standins::end_every_descendant();
+    kill(left, SIGKILL);
+    waitpid(left, nullptr, 0);
+    _exit(ended ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(test, &status, 0), test);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of the test's own here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the end of the descendants reported success";
 }
 
 // An abstract UNIX socket that listens in the test process, outside the tool's domain.

@@ -209,12 +209,14 @@ TEST(RefusalLines, ShowTheNameWholeWithItsControlBytesEscaped) {
 }
 
 // A directory where no private directory can be made (the stand-in run as "nobody", since root
-// passes every permission): the system's reason.
+// passes every permission; copied where every user may run it, as a build directory may be
+// private to its owner): the system's reason.
 TEST(PrivateDirectory, ThatCannotBeMadeIsReportedWithTheSystemsReason) {
   testsupport::TempDir root;
   fs::path work = root / "work";
   fs::create_directory(work);
   write_file(root / "codlold.zip", zip_bytes({{"A.TXT", "a\n"}}));
+  fs::copy_file(standin("PKUNZIP.EXE"), root / "PKUNZIP.EXE");
   fs::permissions(root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -228,8 +230,10 @@ TEST(PrivateDirectory, ThatCannotBeMadeIsReportedWithTheSystemsReason) {
 
   auto result = testsupport::run_program(AS_NOBODY_BINARY, {(root / "PKUNZIP.EXE").string(), "-e", "..\\CODLOLD.ZIP"},
                                          options);
-
   fs::permissions(work, fs::perms::owner_all);
+  if (result.err.rfind("as_nobody: ", 0) == 0)
+    GTEST_SKIP() << "the user nobody cannot run programs in " << root.path()
+                 << " (set TMPDIR to a directory that every user can reach): " << result.err;
   EXPECT_EQ(result.exit_code, 1) << describe(result);
   EXPECT_EQ(result.err, "PKUNZIP.EXE: cannot make a temporary directory in " + work.string() +
                             ": Permission denied\n");
