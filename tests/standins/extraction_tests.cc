@@ -221,9 +221,6 @@ TEST(PrivateDirectory, ThatCannotBeMadeIsReportedWithTheSystemsReason) {
                                    fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  // The build tree may lie where the unprivileged user cannot reach (a clone in a private
-  // temporary directory), so the stand-in runs from a copy beside the archive.
-  fs::copy_file(standin("PKUNZIP.EXE"), root / "PKUNZIP.EXE");
   testsupport::RunOptions options;
   options.working_dir = work;
   options.environment = plain_environment();
