@@ -5,8 +5,8 @@ CMAKE_FLAGS ?=
 
 # Debian packages that the build, the tests and the stand-in programs need.
 DEBIAN_PACKAGES = cmake g++ make pkg-config libgtest-dev libgmock-dev \
-                  lhasa jlha-utils arj zip unzip xdelta3 clang libclang-rt-14-dev libbenchmark-dev \
-                  mandoc groff
+                  lhasa jlha-utils arj zip unzip xdelta3 clang libclang-rt-dev libbenchmark-dev \
+                  mandoc groff mount
 # What building the Debian package needs besides, and autopkgtest for its test: make deb and the
 # package test install them.
 PACKAGE_TOOLS = build-essential dpkg-dev debhelper lintian binutils autopkgtest
