@@ -11,6 +11,7 @@
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "rebuild/kept_deltas.h"
+#include "rebuild/rebuilt_members.h"
 #include "rebuild/work_dir_return.h"
 #include "tools/child_programs.h"
 
@@ -26,9 +27,8 @@ PathBuffer delta_path;
 }
 
 void apply_delta(const char* line) {
-  const char* member = cut_name_field(scratch_buffer, nullptr, line, NDX_NAME_COLUMN);
-  // The index file itself is read from the update package, never rebuilt.
-  if (compare_names(member, NDX_FILE_NAME, NAME_FIELD_WIDTH) == 0) return;
+  const char* member = rebuilt_member(scratch_buffer, line);
+  if (member == nullptr) return;
   cut_name_field(delta_path, PARENT_DIR_PREFIX, line, NDX_NAME_COLUMN);
   platform::print_err("Applying deltas to: %s\n", member);
 
@@ -51,7 +51,7 @@ void apply_deltas() {
   platform::reopen_stdout("NUL");
   for (int i = 0; i <= last_usable_slot(ndx_lines); ++i) {
     platform::interrupt_point();
-    if (ndx_change(ndx_lines.slots[i]) == NdxChange::rebuilt) apply_delta(ndx_lines.slots[i]);
+    apply_delta(ndx_lines.slots[i]);
   }
   platform::reopen_stdout("CON");
   enable_child_swapping();

@@ -8,11 +8,13 @@
 #include "shared/fixed_names.h"
 #include "shared/paths.h"
 #include "shared/path_buffer.h"
+#include "shared/run_record.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "rebuild/kept_deltas.h"
+#include "rebuild/recovery.h"
 #include "rebuild/work_dir_return.h"
 #include "tools/child_programs.h"
 
@@ -28,10 +30,20 @@ PathBuffer old_archive_path;
 FixedText<PROGRAM_PATH_SLOT_SIZE + PARENT_PREFIX_LENGTH> unpack_program_seen_from_work_dir;
 FixedText<PATH_BUFFER_SIZE + PARENT_PREFIX_LENGTH> old_archive_seen_from_work_dir;
 
+[[noreturn]] void unable_to_create() { fatal_error("Unable to create working directory"); }
+
+// WORK_DIR appears with the run's state record beside it, and holds it before anything else.
 void make_work_dir() {
-  if (!platform::make_directory(WORK_DIR)) fatal_error("Unable to create working directory");
+  // Another run works here, or a directory of that name is there already: nothing is made.
+  if (!starting_directory_is_ours() || platform::entry_exists(WORK_DIR)) unable_to_create();
+  if (!begin_run_record()) unable_to_create();
+  if (!platform::make_directory(WORK_DIR)) {
+    abandon_run_record();
+    unable_to_create();
+  }
   // Registered only now, so that a "$odl$.wrk" that was there before is never removed.
   platform::register_exit_handler(remove_work_dir);
+  if (!move_run_record_into_work_dir()) unable_to_create();
   // Before anything is extracted, so that no member can take its name.
   prepare_kept_deltas();
 }
@@ -69,6 +81,6 @@ void extract_old_archive() {
   }
   // Just created, so the change can hardly fail; if it does all the same, the unpack program must
   // not run in the starting directory.
-  if (!enter_work_dir()) fatal_error("Unable to create working directory");
+  if (!enter_work_dir()) unable_to_create();
   run_unpack_program();
 }

@@ -1,11 +1,14 @@
 #include "rebuild/kept_deltas.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "shared/fatal_error.h"
 #include "shared/fixed_names.h"
 #include "shared/path_buffer.h"
 #include "index/line_table.h"
+#include "index/name_rules.h"
+#include "platform/directory_entries.h"
 #include "platform/file_links.h"
 #include "platform/platform.h"
 #include "rebuild/work_dir_return.h"
@@ -19,12 +22,16 @@ constexpr const char* DELTA_FROM_WORK_DIR = PARENT_DIR_PREFIX;
 // A copy is made under this name and renamed once complete, so that every file kept under a
 // member's name is a whole delta, even after a run killed while copying.
 constexpr const char* COPY_IN_PROGRESS = ".deltas\\$$$.$$$";
+constexpr const char* COPY_IN_PROGRESS_FROM_START = "$odl$.wrk\\.deltas\\$$$.$$$";
 constexpr size_t MEMBER_NAME_SIZE = 13;
 
 static_assert(std::string_view(KEPT_DELTAS_DIR).starts_with(WORK_DIR_PREFIX) &&
               std::string_view(KEPT_FROM_START).starts_with(KEPT_DELTAS_DIR) &&
-              std::string_view(KEPT_DELTAS_DIR).ends_with(".deltas") &&
-              std::string_view(KEPT_FROM_WORK_DIR).starts_with(".deltas"));
+              std::string_view(KEPT_DELTAS_DIR).ends_with(KEPT_DELTAS_NAME) &&
+              std::string_view(KEPT_FROM_WORK_DIR).starts_with(KEPT_DELTAS_NAME) &&
+              std::string_view(COPY_IN_PROGRESS).ends_with(APPLIER_OUTPUT) &&
+              std::string_view(COPY_IN_PROGRESS_FROM_START).starts_with(KEPT_FROM_START) &&
+              std::string_view(COPY_IN_PROGRESS_FROM_START).ends_with(APPLIER_OUTPUT));
 
 // At most one delta per index line.
 FixedText<MEMBER_NAME_SIZE> kept_members[MAX_INDEX_SLOTS];
@@ -60,30 +67,51 @@ struct Place {
 constexpr Place FROM_START = {KEPT_DELTAS_DIR, KEPT_FROM_START, ""};
 constexpr Place FROM_WORK_DIR = {".deltas", KEPT_FROM_WORK_DIR, DELTA_FROM_WORK_DIR};
 
-void put_back_one(const Place& here, const char* member) {
+// Puts the kept delta of the member back over the rebuilt member, or drops it; false when it
+// stays kept.
+bool put_back_one(const Place& here, const char* member, bool drop) {
   const char* kept = compose(kept_path, here.kept_dir, member);
   const char* rebuilt = compose(delta_path, here.member_dir, member);
-  if (kept == nullptr || rebuilt == nullptr) return;
-  if (run_complete) {
-    platform::delete_file(kept);
-    return;
-  }
+  if (kept == nullptr || rebuilt == nullptr) return false;
+  if (drop) return platform::delete_file(kept);
   // One atomic step, which also removes the rebuilt member.
   if (!platform::rename_replace(kept, rebuilt)) {
     platform::print_err("Can't put back %s: its delta file is kept as %s%s\n", member, KEPT_FROM_START,
                         member);
-    return;
+    return false;
   }
   // When the member was never rebuilt, both names are the same file, and a rename between two
   // names of one file leaves both.
   platform::delete_file(kept);
+  return true;
 }
 
 void put_back_deltas() {
   const Place& here = inside_work_dir() ? FROM_WORK_DIR : FROM_START;
-  while (kept_count > 0) put_back_one(here, kept_members[--kept_count].c_str());
+  while (kept_count > 0) put_back_one(here, kept_members[--kept_count].c_str(), run_complete);
   // Stays, and with it WORK_DIR, while it holds a delta that could not be put back.
   platform::remove_directory(here.kept_dir_itself);
+}
+
+// A name that keep_delta could have given a kept delta: a member's, as the index files allow it.
+bool could_be_kept_delta(const char* name) {
+  return name[0] != '\0' && std::strlen(name) < MEMBER_NAME_SIZE && is_valid_member_name(name);
+}
+
+struct Restoring {
+  bool drop;
+  bool all_restored = true;
+};
+
+bool restore_one(const char* name, void* context) {
+  Restoring& restoring = *static_cast<Restoring*>(context);
+  // An unfinished copy: the delta it was made from was never replaced.
+  if (std::strcmp(name, APPLIER_OUTPUT) == 0) {
+    restoring.all_restored &= platform::delete_file(COPY_IN_PROGRESS_FROM_START);
+  } else if (!could_be_kept_delta(name) || !put_back_one(FROM_START, name, restoring.drop)) {
+    restoring.all_restored = false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -104,3 +132,10 @@ bool keep_delta(const char* member) {
 }
 
 void drop_kept_deltas_at_exit() { run_complete = true; }
+
+bool restore_deltas_left_kept(bool run_was_complete) {
+  if (!platform::entry_exists(KEPT_DELTAS_DIR)) return true;
+  Restoring restoring{run_was_complete};
+  if (!platform::list_entries(KEPT_DELTAS_DIR, restore_one, &restoring)) return false;
+  return restoring.all_restored && platform::remove_directory(KEPT_DELTAS_DIR);
+}

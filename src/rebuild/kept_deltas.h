@@ -22,3 +22,9 @@ bool keep_delta(const char* member);
 
 // The run is complete: at exit the kept deltas are dropped instead of put back.
 void drop_kept_deltas_at_exit();
+
+// For the deltas that a run which ended without its exit handlers left kept, by the names found
+// in KEPT_DELTAS_DIR, with the starting directory current: puts each back over its rebuilt
+// member or, when that run was complete, drops it, and removes KEPT_DELTAS_DIR. False when
+// anything stays there; a delta that cannot be put back is named on the error stream.
+bool restore_deltas_left_kept(bool run_was_complete);

@@ -7,6 +7,7 @@
 #include "shared/name_field.h"
 #include "shared/paths.h"
 #include "shared/path_buffer.h"
+#include "shared/run_record.h"
 #include "shared/scratch_buffer.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
@@ -38,6 +39,8 @@ const char* entry_for(const char* line) {
 }  // namespace
 
 void write_response_file() {
+  // Recorded first, so that a run killed from here on leaves nothing of the file behind.
+  if (!record_run_stage(RunStage::response_file)) fail_to_write();
   platform::Stream* file = open_or_die(RESPONSE_FILE, "w");
   // Registered while the file is open, so that a file damaged by a write error is removed too.
   platform::register_exit_handler(remove_response_file);

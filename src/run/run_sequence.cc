@@ -10,6 +10,7 @@
 #include "rebuild/apply_deltas.h"
 #include "rebuild/extract_old_archive.h"
 #include "rebuild/new_archive.h"
+#include "rebuild/recovery.h"
 #include "rebuild/response_file.h"
 #include "platform/platform.h"
 
@@ -17,6 +18,7 @@ void run_codlgen(int argc, char* argv[]) {
   platform::fill_closed_standard_streams();
   catch_interrupts_of_run();
   enter_run(argc, argv);
+  recover_interrupted_run();
   read_index_files();
   check_index_names();
   extract_old_archive();

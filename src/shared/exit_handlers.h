@@ -1,7 +1,8 @@
 // The two exit handlers and the normal end of the process.
 #pragma once
 
-// Empties WORK_DIR of its ordinary files and removes it, relative to the current directory.
+// Empties WORK_DIR of its ordinary files and removes it, relative to the current directory, with
+// the run's state record (shared/run_record.h).
 void remove_work_dir();
 
 // Deletes the response file in the current directory.

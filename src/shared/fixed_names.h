@@ -19,6 +19,21 @@ constexpr const char* NEW_DISPLAY_NAME = "CODLINGS.NEW";
 constexpr const char* WORK_DIR = "$odl$.wrk";
 constexpr const char* WORK_DIR_PREFIX = "$odl$.wrk\\";
 
+// The state record of a run (shared/run_record.h): in WORK_DIR while it exists, in the starting
+// directory only while WORK_DIR is being made or removed; a new version is written under the
+// draft name first. Longer than a member name, so no member can take these names.
+constexpr const char* RUN_RECORD = ".codlgen-state";
+constexpr const char* RUN_RECORD_DRAFT = ".codlgen-state.new";
+constexpr const char* WORK_DIR_RUN_RECORD = "$odl$.wrk\\.codlgen-state";
+constexpr const char* WORK_DIR_RUN_RECORD_DRAFT = "$odl$.wrk\\.codlgen-state.new";
+
+// The directory in WORK_DIR where the run keeps the delta files that rebuilt members replace.
+constexpr const char* KEPT_DELTAS_NAME = ".deltas";
+
+// How the name of a private directory begins that a stand-in program makes in the directory it
+// works in, and removes again unless it is killed.
+constexpr const char* STANDIN_DIR_PREFIX = ".standin-";
+
 // The starting directory seen from WORK_DIR: the prefix that names a file there.
 constexpr char PARENT_DIR_PREFIX[] = "..\\";
 
@@ -33,6 +48,15 @@ constexpr const char* APPLIER_FILE = "..\\MENDO.EXE";
 constexpr const char* APPLIER_OUTPUT = "$$$.$$$";
 
 // Each name that is made from another spells it.
+static_assert(std::string_view(WORK_DIR_RUN_RECORD).size() ==
+                  std::string_view(WORK_DIR_PREFIX).size() + std::string_view(RUN_RECORD).size() &&
+              std::string_view(WORK_DIR_RUN_RECORD).starts_with(WORK_DIR_PREFIX) &&
+              std::string_view(WORK_DIR_RUN_RECORD).ends_with(RUN_RECORD) &&
+              std::string_view(WORK_DIR_RUN_RECORD_DRAFT).size() ==
+                  std::string_view(WORK_DIR_PREFIX).size() + std::string_view(RUN_RECORD_DRAFT).size() &&
+              std::string_view(WORK_DIR_RUN_RECORD_DRAFT).starts_with(WORK_DIR_PREFIX) &&
+              std::string_view(WORK_DIR_RUN_RECORD_DRAFT).ends_with(RUN_RECORD_DRAFT) &&
+              std::string_view(RUN_RECORD_DRAFT).starts_with(RUN_RECORD));
 static_assert(std::string_view(WORK_DIR_PREFIX).size() == std::string_view(WORK_DIR).size() + 1 &&
               std::string_view(WORK_DIR_PREFIX).starts_with(WORK_DIR));
 static_assert(std::string_view(RESPONSE_FILE_ARGUMENT).size() == std::string_view(RESPONSE_FILE).size() + 1 &&

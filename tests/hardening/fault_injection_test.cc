@@ -91,8 +91,8 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
   ASSERT_EQ(std::set<std::string>(complete_changes.begin(), complete_changes.end()), COMPLETE_RUN_CHANGES);
 
   std::ostringstream table;
-  const char* const ops[] = {"open",   "read",  "write", "close", "rename", "unlink",
-                             "link",   "mkdir", "rmdir", "spawn", "chdir"};
+  const char* const ops[] = {"open",  "read",  "write", "close", "rename", "unlink", "link",
+                             "mkdir", "rmdir", "spawn", "chdir", "flock",  "fsync"};
   for (const char* op : ops) {
     for (int nth = 1;; ++nth) {
       ASSERT_LT(nth, 200) << op << " never stops being reached";
@@ -108,6 +108,7 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
       expect_members_kept(start(), label);
       bool leftover_work = fs::exists(work_dir());
       bool leftover_list = fs::exists(start() / "codlgen.rsp");
+      bool leftover_record = fs::exists(start() / ".codlgen-state");
       if (run.result.exit_code == 255 && lost_the_way_back(errors)) {
         // The exit handlers name their targets from the starting directory, so the working
         // directory stays; the deltas are put back all the same, and nothing else may change.
@@ -119,6 +120,7 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
         expect_clean_failure(run, label);
         EXPECT_FALSE(leftover_work) << label << testsupport::describe(run.result);
         EXPECT_FALSE(leftover_list) << label;
+        EXPECT_FALSE(leftover_record) << label;
       } else {
         // Only a result that the run ignores may let it finish: a close of an index stream (all
         // are closed at once, the count unused), a device opened for standard output (a
@@ -129,15 +131,21 @@ TEST_F(FaultInjection, EveryFailurePointEndsCleanlyOrAsTheRunIgnoresIt) {
         std::set<std::string> changes(run.changed_in_start.begin(), run.changed_in_start.end());
         std::set<std::string> expected = COMPLETE_RUN_CHANGES;
         if (leftover_list) expected.insert("codlgen.rsp");
+        if (leftover_record) expected.insert(".codlgen-state");
         if (leftover_work)
           for (const auto& [name, content] : snapshot(start()))
             if (name.rfind("$odl$.wrk", 0) == 0) expected.insert(name);
         EXPECT_EQ(changes, expected) << label;
-        bool removal = std::string(op) == "unlink" || std::string(op) == "rmdir";
+        // The last step of the exit handlers moves the state record out of the working directory
+        // before it removes the directory: a rename that belongs to the removals.
+        bool removal = std::string(op) == "unlink" || std::string(op) == "rmdir" || std::string(op) == "rename";
         bool ignored_open_or_close = std::string(op) == "close" || std::string(op) == "open";
         // A delta that cannot be linked is kept as a copy instead.
         bool link_replaced_by_copy = std::string(op) == "link";
-        EXPECT_TRUE(removal ? (leftover_work || leftover_list) : ignored_open_or_close || link_replaced_by_copy)
+        // Without the lock on the starting directory the run goes on as before it had one.
+        bool lock_unavailable = std::string(op) == "flock";
+        EXPECT_TRUE(removal ? (leftover_work || leftover_list || leftover_record)
+                            : ignored_open_or_close || link_replaced_by_copy || lock_unavailable)
             << label << " finished although the failure had an effect";
       }
       table << "| " << op << " | " << nth << " | " << (errors.empty() ? "-" : errors.back()) << " | "
@@ -174,10 +182,10 @@ TEST_F(FaultInjection, AFailedChangeOfDirectoryEndsTheRunWhereItHappens) {
 
 // A write error of the response file ends the run with its own message, and the damaged file is
 // removed. Console output goes through the C library's streams, so the first write of the layer
-// is the response file's.
+// after the response file is opened is the response file's.
 TEST_F(FaultInjection, AResponseFileThatCannotBeWrittenIsReportedAndRemoved) {
   write_package(package_with_two_deltas());
-  set_env("CODLGEN_FAULT", "write:1:" + std::to_string(ENOSPC));
+  set_env("CODLGEN_FAULT", "write:1:" + std::to_string(ENOSPC) + "@codlgen.rsp");
   testsupport::RunResult result = run_standard("lzh", "zip", FAULT_BINARY);
   EXPECT_EQ(result.exit_code, 255) << testsupport::describe(result);
   EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: Can't write file codlgen.rsp"});

@@ -1,5 +1,5 @@
-// Runs that cannot go on: a starting directory the user may not write, and a run killed between
-// two deltas, after which the next run must refuse to start over the remains.
+// Runs that cannot go on: a starting directory the user may not write, a run started without its
+// standard streams. (A killed run and the next one: recovery_test.cc.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -34,28 +34,6 @@ TEST_F(StoppedRun, AReadOnlyStartingDirectoryStopsBeforeAnythingChanges) {
   fs::permissions(start(), fs::perms::owner_all);
   EXPECT_EQ(result.exit_code, 255) << describe(result);
   EXPECT_EQ(error_lines(result), std::vector<std::string>{"Error: Unable to create working directory"});
-  EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
-}
-
-TEST_F(StoppedRun, AfterARunKilledBetweenTwoDeltasTheNextOneRefusesToStart) {
-  write_package(package_with_two_deltas());
-  fs::remove(start() / "MENDO.EXE");
-  fs::copy_file(KILLING_APPLIER_BINARY, start() / "MENDO.EXE");
-  set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
-  set_env("KILL_PARENT_ON", "eps.txt");
-
-  testsupport::RunResult killed = run_standard();
-  ASSERT_EQ(killed.signal, SIGKILL) << describe(killed);
-  // The first delta was applied, the second was not: nothing is lost.
-  EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), "beta, second edition\n");
-  EXPECT_EQ(testsupport::read_file(start() / "eps.txt"), fake_delta("eps, second edition\n"));
-  ASSERT_TRUE(fs::is_directory(work_dir()));
-
-  set_env("KILL_PARENT_ON", "");
-  Snapshot before = snapshot(root());
-  testsupport::RunResult next = run_standard();
-  EXPECT_EQ(next.exit_code, 255) << describe(next);
-  EXPECT_EQ(error_lines(next), std::vector<std::string>{"Error: Unable to create working directory"});
   EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
 }
 

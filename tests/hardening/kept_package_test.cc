@@ -103,6 +103,10 @@ struct BadEnd {
   fs::path program = PLAIN_BINARY;
 };
 
+// Fault plans counted from the first run of the delta applier on, past the renames of the run's
+// state record before it.
+const std::string kCountFromTheFirstDelta = "@MENDO.EXE";
+
 std::vector<BadEnd> bad_ends() {
   auto fake_programs_again = [](KeptPackage& t) { t.use_fake_programs(); };
   std::vector<BadEnd> ends = {
@@ -122,14 +126,16 @@ std::vector<BadEnd> bad_ends() {
       // instead. What the copy left goes, with the working directory.
       {"CopyOfADeltaCannotBeKept",
        [](KeptPackage& t) {
-         t.set_env("CODLGEN_FAULT", "link:2:" + std::to_string(EPERM) + ",rename:2:" + std::to_string(EIO));
+         t.set_env("CODLGEN_FAULT", "link:2:" + std::to_string(EPERM) + ",rename:2:" + std::to_string(EIO) +
+                                        kCountFromTheFirstDelta);
        },
        [](KeptPackage&) {}, "Error: rename($$$.$$$, ..\\eps.txt) failed", 0, FAULT_BINARY},
       // The first delta is kept as a copy and its member put in its place; the next member's
       // move fails, and the copy goes back.
       {"MoveFailsAfterAMemberWhoseDeltaIsACopy",
        [](KeptPackage& t) {
-         t.set_env("CODLGEN_FAULT", "link:1:" + std::to_string(EPERM) + ",rename:3:" + std::to_string(EIO));
+         t.set_env("CODLGEN_FAULT", "link:1:" + std::to_string(EPERM) + ",rename:3:" + std::to_string(EIO) +
+                                        kCountFromTheFirstDelta);
        },
        [](KeptPackage&) {}, "Error: rename($$$.$$$, ..\\eps.txt) failed", 0, FAULT_BINARY},
       {"DamagedOldMember",
@@ -155,7 +161,7 @@ std::vector<BadEnd> bad_ends() {
        [](KeptPackage& t) { t.script_program(t.bin(), "PKZIP.EXE", "create {/2} partial;signal 9"); },
        fake_programs_again, "Error: PKZIP.EXE failed"},
       {"ResponseFileUnwritable",
-       [](KeptPackage& t) { t.set_env("CODLGEN_FAULT", "write:1:" + std::to_string(ENOSPC)); },
+       [](KeptPackage& t) { t.set_env("CODLGEN_FAULT", "write:1:" + std::to_string(ENOSPC) + "@codlgen.rsp"); },
        [](KeptPackage&) {}, "Error: Can't write file codlgen.rsp", 0, FAULT_BINARY},
       {"ResponseFileCannotBeOpened",
        [](KeptPackage& t) { fs::create_directory(t.start() / "codlgen.rsp"); },
@@ -298,7 +304,9 @@ TEST_F(KeptPackage, ASignalIgnoredAtStartLeavesTheRunToComplete) {
 }
 
 // A delta that cannot be put back (here its member's name was taken by a directory while the
-// pack ran) is named on the error stream and stays where it was kept; the others go back.
+// pack ran) is named on the error stream and stays where it was kept; the others go back. The
+// run's state record stays with it, so that once the directory is gone the same command puts it
+// back and completes.
 TEST_F(KeptPackage, ADeltaThatCannotBePutBackIsNamedAndKept) {
   write_package(three_deltas());
   script_program(bin(), "PKZIP.EXE", "delete eps.txt;mkdir eps.txt;create eps.txt/inside x;exit 1");
@@ -311,9 +319,28 @@ TEST_F(KeptPackage, ADeltaThatCannotBePutBackIsNamedAndKept) {
   EXPECT_EQ(testsupport::read_file(work_dir() / ".deltas" / "eps.txt"), fake_delta("eps, second edition\n"));
   EXPECT_EQ(testsupport::read_file(start() / "beta.txt"), fake_delta("beta, second edition\n"));
   EXPECT_EQ(testsupport::read_file(start() / "zeta.txt"), fake_delta("zeta, second edition\n"));
-  // Only the kept delta holds the working directory now; the old members are gone.
-  EXPECT_EQ(testsupport::list_directory(work_dir()), std::vector<std::string>{".deltas"});
+  // Only the kept delta and the record hold the working directory now; the old members are gone.
+  EXPECT_EQ(testsupport::list_directory(work_dir()), (std::vector<std::string>{".codlgen-state", ".deltas"}));
   EXPECT_EQ(testsupport::list_directory(work_dir() / ".deltas"), std::vector<std::string>{"eps.txt"});
+
+  // While the directory is in the way, the next run says so again and changes nothing.
+  use_fake_programs();
+  Snapshot stuck = snapshot(start());
+  testsupport::RunResult again = run_standard();
+  EXPECT_EQ(again.exit_code, 255) << describe(again);
+  EXPECT_EQ(error_lines(again),
+            (std::vector<std::string>{"Can't put back eps.txt: its delta file is kept as $odl$.wrk\\.deltas\\eps.txt",
+                                      "Error: Unable to create working directory"}))
+      << describe(again);
+  EXPECT_EQ(changed_entries(stuck, snapshot(start())), std::vector<std::string>{});
+
+  fs::remove_all(start() / "eps.txt");
+  testsupport::RunResult mended = run_standard();
+  EXPECT_EQ(mended.exit_code, 0) << describe(mended);
+  EXPECT_EQ(lines_of(console_text()).front(), "Recovered the update package from an interrupted run");
+  for (const Member& member : three_deltas().new_members)
+    EXPECT_EQ(testsupport::read_file(start() / member.name), member.content) << member.name;
+  EXPECT_FALSE(fs::exists(work_dir()));
 }
 
 // Progress output into a pipe that its reader has closed (codlgen ... | head -n 3) fails

@@ -7,9 +7,12 @@
 // waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
 // names a file, it first appends a line to it: whether it was started with SIGPIPE ignored; when
 // RECORD_DESCRIPTORS does, which of the standard descriptors it was started without ("0 1 2 open"
-// when none). IGNORE_SIGNAL (a number) is a signal it ignores from the start.
+// when none). IGNORE_SIGNAL (a number) is a signal it ignores from the start. OUTLIVE_PARENT, when
+// set and not empty, keeps it alive when codlgen ends (it drops the death signal codlgen gave
+// it), as a program does on a host without one, or one that takes its time to end.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -74,6 +77,7 @@ void signal_in_order(pid_t parent, const std::string& numbers) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (const char* outlive = std::getenv("OUTLIVE_PARENT"); outlive && *outlive) prctl(PR_SET_PDEATHSIG, 0);
   std::string descriptors = missing_descriptors();
   if (const char* ignored = std::getenv("IGNORE_SIGNAL")) signal(std::atoi(ignored), SIG_IGN);
   if (const char* record = std::getenv("RECORD_DESCRIPTORS"))

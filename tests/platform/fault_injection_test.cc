@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,9 @@
 
 #include "forked.h"
 #include "in_temp_dir.h"
+#include "platform/directory_entries.h"
+#include "platform/directory_lock.h"
+#include "platform/disk_flush.h"
 #include "platform/interrupts.h"
 #include "platform/platform.h"
 #include "support/files.h"
@@ -122,6 +126,10 @@ TEST_F(FaultInjection, EverySystemCallOfTheLayerCanFail) {
     if (inside) fs::current_path("..");
     return changed && inside;
   };
+  auto tree_removed = [] {
+    write_file("tree/sub/file.txt", "");
+    return platform::remove_entry(".", "tree") && !fs::exists("tree");
+  };
   auto wait_once = [] {
     const char* argv[] = {"probe", "exit", "0", nullptr};
     return platform::run_program(PLATFORM_PROBE, argv).kind == platform::ChildOutcome::exited;
@@ -142,6 +150,10 @@ TEST_F(FaultInjection, EverySystemCallOfTheLayerCanFail) {
       {"readdir", 1, [&] { return emptied("a"); }},
       {"fstatat", 1, [&] { return emptied("a"); }},
       {"waitpid", 1, wait_once},
+      {"fsync", 1, [] { return platform::flush_to_disk("file.txt"); }},
+      {"openat", 1, tree_removed},
+      {"fdopendir", 1, tree_removed},
+      {"rmdir", 1, tree_removed},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.use()) << c.op << ": without a planned failure";
@@ -188,6 +200,41 @@ TEST_F(FaultInjection, AnInterruptedEndWhoseRaiseFailsStillEnds) {
   });
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.code, 128 + SIGTERM);
+}
+
+// A lock that the host refuses for another reason than another holder is no lock at all.
+TEST_F(FaultInjection, ALockThatFailsIsUnavailable) {
+  auto result = platformtest::run_forked([] {
+    if (!platform::testing::fail_call("flock", 1, ENOLCK)) return 10;
+    if (platform::lock_current_directory() != platform::DirectoryLock::unavailable) return 11;
+    return platform::testing::planned_failure_happened() ? 0 : 12;
+  });
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.code, 0);
+}
+
+// A watching test hears of each call before it is made, with the path it names.
+TEST_F(FaultInjection, AnObserverHearsOfEveryCallWithItsPath) {
+  static std::vector<std::string> heard;
+  heard.clear();
+  platform::testing::observe_calls([](const char* op, const char* path) {
+    heard.push_back(std::string(op) + " " + (path ? path : "-"));
+  });
+  write_file("from.txt", "");
+  bool renamed = platform::rename_replace("from.txt", "to.txt");
+  platform::Stream* stream = platform::open_stream("to.txt", "rb");
+  if (stream != nullptr) platform::close_stream(stream);
+  platform::testing::observe_calls(nullptr);
+  bool quiet = platform::entry_exists("to.txt");
+  ASSERT_TRUE(renamed && stream != nullptr && quiet);
+  // In this order, among the lookups of the names; nothing after the observer is gone.
+  std::vector<std::string> expected = {"rename to.txt", "open to.txt", "close -"};
+  auto next = heard.begin();
+  for (const std::string& call : expected) {
+    next = std::find(next, heard.end(), call);
+    ASSERT_NE(next, heard.end()) << call;
+  }
+  EXPECT_EQ(heard.back(), "close -");
 }
 
 TEST_F(FaultInjection, HappenedTellsWhetherThePlannedCallWasMade) {
@@ -258,7 +305,7 @@ TEST_F(FaultInjection, ResetAndBadRequests) {
   ASSERT_TRUE(platform::testing::fail_call("open", 1, EIO));
   platform::testing::reset();
   EXPECT_TRUE(open_once());
-  EXPECT_FALSE(platform::testing::fail_call("fsync", 1, EIO));
+  EXPECT_FALSE(platform::testing::fail_call("fdatasync", 1, EIO));
   EXPECT_FALSE(platform::testing::fail_call("open", 0, EIO));
   EXPECT_FALSE(platform::testing::fail_call("_exit", 1, EIO)) << "it ends the process: it cannot fail";
   EXPECT_TRUE(open_once());

@@ -5,10 +5,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 
 namespace testsupport {
@@ -71,16 +73,31 @@ long long now_ms() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
+// When to kill the child's process group, if at all.
+struct GroupKill {
+  pid_t group = 0;
+  long long at_ms = 0;  // 0: never
+
+  void when_due() {
+    if (at_ms == 0 || now_ms() < at_ms) return;
+    kill(-group, SIGKILL);
+    at_ms = 0;
+  }
+  long long wait_limit(long long deadline) const { return at_ms != 0 && at_ms < deadline ? at_ms : deadline; }
+};
+
 // Feeds stdin and drains stdout and stderr until all are done or the deadline passes.
 bool pump(int& in_fd, const std::string& input, int& out_fd, std::string& out, int& err_fd,
-          std::string& err, long long deadline) {
+          std::string& err, long long deadline, GroupKill& group_kill) {
   size_t written = 0;
   if (in_fd >= 0 && input.empty()) close_fd(in_fd);
   while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {
+    group_kill.when_due();
     long long left = deadline - now_ms();
     if (left <= 0) return false;
     pollfd fds[3] = {{in_fd, POLLOUT, 0}, {out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-    int ready = poll(fds, 3, static_cast<int>(left));
+    long long wait = group_kill.wait_limit(deadline) - now_ms();
+    int ready = poll(fds, 3, static_cast<int>(wait > 0 ? wait : 0));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return false;
     if (in_fd >= 0 && fds[0].revents) {
@@ -121,14 +138,18 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   setup.ignored_signals = options.ignored_signals;
 
   Pipe in_pipe, out_pipe, err_pipe, report_pipe;
-  int file_in = -1, file_out = -1;
+  int file_in = -1, file_out = -1, file_err = -1;
   auto close_all = [&] {
     for (int* fd : {&in_pipe.read_end, &in_pipe.write_end, &out_pipe.read_end, &out_pipe.write_end,
                     &err_pipe.read_end, &err_pipe.write_end, &report_pipe.read_end,
-                    &report_pipe.write_end, &file_in, &file_out})
+                    &report_pipe.write_end, &file_in, &file_out, &file_err})
       close_fd(*fd);
   };
-  bool ready = err_pipe.open() && report_pipe.open();
+  bool ready = report_pipe.open();
+  if (options.stderr_file)
+    file_err = open(options.stderr_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  else
+    ready = ready && err_pipe.open();
   if (options.stdin_text)
     ready = ready && in_pipe.open();
   else
@@ -138,14 +159,15 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
     file_out = open(options.stdout_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   else
     ready = ready && out_pipe.open();
-  if (!ready || (!options.stdin_text && file_in < 0) || (options.stdout_file && file_out < 0)) {
+  if (!ready || (!options.stdin_text && file_in < 0) || (options.stdout_file && file_out < 0) ||
+      (options.stderr_file && file_err < 0)) {
     result.start_error = std::string("cannot set up the child's streams: ") + strerror(errno);
     close_all();
     return result;
   }
   setup.stdin_fd = options.stdin_text ? in_pipe.read_end : file_in;
   setup.stdout_fd = options.stdout_file ? file_out : out_pipe.write_end;
-  setup.stderr_fd = err_pipe.write_end;
+  setup.stderr_fd = options.stderr_file ? file_err : err_pipe.write_end;
   setup.report_fd = report_pipe.write_end;
 
   // A child that closes its stdin early must not take the test down with SIGPIPE.
@@ -162,8 +184,9 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
     return result;
   }
   for (int* fd : {&in_pipe.read_end, &out_pipe.write_end, &err_pipe.write_end,
-                  &report_pipe.write_end, &file_in, &file_out})
+                  &report_pipe.write_end, &file_in, &file_out, &file_err})
     close_fd(*fd);
+  GroupKill group_kill{pid, options.kill_group_after_ms ? now_ms() + *options.kill_group_after_ms : 0};
 
   int child_error = 0;
   if (read(report_pipe.read_end, &child_error, sizeof child_error) == sizeof child_error)
@@ -172,16 +195,29 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   long long deadline = now_ms() + options.timeout_seconds * 1000LL;
   std::string input = options.stdin_text ? *options.stdin_text : "";
   if (!pump(in_pipe.write_end, input, out_pipe.read_end, result.out, err_pipe.read_end, result.err,
-            deadline)) {
+            deadline, group_kill)) {
     result.timed_out = true;
     kill(-pid, SIGKILL);  // the child leads its own process group
     kill(pid, SIGKILL);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // Without pipes to drain, the wait for the child is where its group may still be killed.
+  for (;;) {
+    pid_t waited = waitpid(pid, &status, group_kill.at_ms != 0 ? WNOHANG : 0);
+    if (waited == pid || (waited < 0 && errno != EINTR)) break;
+    if (waited == 0) {
+      group_kill.when_due();
+      usleep(200);
+    }
   }
   close_all();
   sigaction(SIGPIPE, &previous, nullptr);
+  if (options.stderr_file) {
+    std::ifstream err_stream(*options.stderr_file, std::ios::binary);
+    std::ostringstream err_text;
+    err_text << err_stream.rdbuf();
+    result.err = err_text.str();
+  }
 
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
@@ -190,6 +226,14 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
 
 std::map<std::string, std::string> host_tool_environment() {
   return {{"PATH", "/usr/bin:/bin"}, {"JAVA_TOOL_OPTIONS", "-XX:-UsePerfData"}};
+}
+
+void adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+void reap_orphans() {
+  int status = 0;
+  while (waitpid(-1, &status, 0) > 0 || errno == EINTR) {
+  }
 }
 
 std::string describe(const RunResult& result) {

@@ -17,6 +17,12 @@ struct RunOptions {
   std::optional<std::string> stdin_text;           // fed through a pipe; else stdin_file
   std::optional<std::filesystem::path> stdin_file; // else /dev/null
   std::optional<std::filesystem::path> stdout_file;  // stdout goes there (truncated), not captured
+  // The error stream goes there (truncated); err then holds what it had when the child ended.
+  // With stdout_file too, the run ends when the child does, whatever its own children still do.
+  std::optional<std::filesystem::path> stderr_file;
+  // Kills the child's whole process group (its session) by SIGKILL this long after the start,
+  // unless the child has ended by then.
+  std::optional<int> kill_group_after_ms;
   int timeout_seconds = 120;  // a safety net against a hung child, then it is killed
   std::vector<int> ignored_signals;  // ignored when the child starts, as nohup or a background job
 };
@@ -41,6 +47,13 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
 // the tool does; and Java's runtime (jlha) keeps no performance-data file in /tmp, which it would
 // otherwise leave behind there.
 std::map<std::string, std::string> host_tool_environment();
+
+// From now on every orphan among this process's descendants (a child of a killed program) becomes
+// its child, so that reap_orphans can wait for it.
+void adopt_orphans();
+
+// Waits until every child of this process has ended (after adopt_orphans: every descendant).
+void reap_orphans();
 
 // A readable account of a result, for failure messages: EXPECT_EQ(..) << describe(result).
 std::string describe(const RunResult& result);

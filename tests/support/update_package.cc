@@ -265,14 +265,18 @@ std::map<std::string, std::string> UpdatePackageTest::environment() const {
   return env;
 }
 
-testsupport::RunResult UpdatePackageTest::run(const std::vector<std::string>& args,
-                                              const fs::path& program) {
+testsupport::RunOptions UpdatePackageTest::run_options() const {
   testsupport::RunOptions options;
   options.working_dir = start();
   options.environment = environment();
   options.stdout_file = console();
   options.ignored_signals = ignored_at_start_;
-  return testsupport::run_program(program, args, options);
+  return options;
+}
+
+testsupport::RunResult UpdatePackageTest::run(const std::vector<std::string>& args,
+                                              const fs::path& program) {
+  return testsupport::run_program(program, args, run_options());
 }
 
 testsupport::RunResult UpdatePackageTest::run_standard(const std::string& rd, const std::string& wr,

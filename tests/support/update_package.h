@@ -130,6 +130,9 @@ class UpdatePackageTest : public testsupport::TempDirTest {
   // The environment of the run: PATH, the digest settings, the fakes' records and scripts.
   std::map<std::string, std::string> environment() const;
 
+  // How run starts a program: in start/, with environment(), its standard output in console().
+  testsupport::RunOptions run_options() const;
+
   // Runs a program (codlgen_test_settings unless told) in start/ without a terminal, its
   // standard output in console().
   testsupport::RunResult run(const std::vector<std::string>& args,

@@ -42,7 +42,7 @@ bool change_directory(const char* path) {
 
 bool remove_directory(const char* path) {
   HostPath host;
-  return to_host_path(path, host) && sys::rmdir(host.text) == 0;
+  return to_host_path(path, host) && sys::rmdir(AT_FDCWD, host.text) == 0;
 }
 
 bool delete_file(const char* path) {

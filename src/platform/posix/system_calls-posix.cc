@@ -64,8 +64,9 @@ int spawn_child(pid_t* pid, const char* path, char* const argv[], char* const en
 }
 
 template <Failure failure, typename Result, typename HostCall>
-Result through_table(SystemCall call, Result failed, HostCall host_call) {
+Result through_table(SystemCall call, const char* path, Result failed, HostCall host_call) {
   if constexpr (TEST_HOOKS) {
+    testing::at_system_call(call, path);
     if (testing::planned_failure_now(call)) {
       if constexpr (failure == Failure::fails_after_call) {
         int planned_error = errno;
@@ -81,10 +82,10 @@ Result through_table(SystemCall call, Result failed, HostCall host_call) {
 
 }  // namespace
 
-#define PLATFORM_SYSTEM_CALL_DEFINITION(name, result, parameters, host_call, failure, failed) \
-  result name parameters {                                                                   \
-    return through_table<Failure::failure, result>(SystemCall::name, failed,                 \
-                                                   [&]() -> result { return host_call; });   \
+#define PLATFORM_SYSTEM_CALL_DEFINITION(name, result, parameters, host_call, failure, failed, named) \
+  result name parameters {                                                                          \
+    return through_table<Failure::failure, result>(SystemCall::name, named, failed,                 \
+                                                   [&]() -> result { return host_call; });          \
   }
 #define PLATFORM_ENDING_CALL_DEFINITION(name, parameters, host_call) \
   void name parameters { host_call; }

@@ -5,7 +5,7 @@
 //
 // The system calls are those of the POSIX layer, named as in its list
 // (posix/system_calls-posix.h): "open", "read", "close", "rename", "spawn" (the start of a
-// child), "sigaction" and the rest; fail_call exists on POSIX hosts only. The interrupt raise and
+// child), "sigaction" and the rest; fail_call and observe_calls exist on POSIX hosts only. The interrupt raise and
 // the exit hook exist on every host.
 #pragma once
 
@@ -19,6 +19,11 @@ bool fail_call(const char* op, int nth, int error);
 // True once every failure planned since the last reset has happened (a run may need two, each of
 // another call).
 bool planned_failure_happened();
+
+// From now on observer hears of every system call before it is made (POSIX hosts only): the
+// call's name and the path it names (the target of a link or a rename; null for a call on a
+// descriptor). Null stops it.
+void observe_calls(void (*observer)(const char* op, const char* path));
 
 // Forgets every planned failure.
 void reset();

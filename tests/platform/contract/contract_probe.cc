@@ -7,10 +7,19 @@
 //   contract_probe returns STATUS     the same, but ends by returning STATUS from main
 //   contract_probe room               exits 0 when the registry takes 32 handlers and refuses the
 //                                     33rd
+//   contract_probe lock               locks the current directory; exits 0 when it holds the
+//                                     lock, 1 when another process does, 2 when it cannot lock
+//   contract_probe lock-in DIR        the same for DIR
+//   contract_probe lock-then WORDS... locks the current directory, then runs the program WORDS
+//                                     (a path and its arguments) and exits with its exit code,
+//                                     or 50 when it did not get the lock, 51 when the child failed
+//   contract_probe lock-and-vanish    locks the current directory and ends at once with exit code
+//                                     3, without exit handlers
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/directory_lock.h"
 #include "platform/platform.h"
 
 namespace {
@@ -44,9 +53,32 @@ void register_handlers_over_a_buffered_stream() {
   if (platform::register_exit_handler(second_handler) != 0) std::exit(22);
 }
 
+int lock_code(platform::DirectoryLock lock) {
+  switch (lock) {
+    case platform::DirectoryLock::held: return 0;
+    case platform::DirectoryLock::taken: return 1;
+    case platform::DirectoryLock::unavailable: break;
+  }
+  return 2;
+}
+
+int lock_then_run(char* words[]) {
+  if (platform::lock_current_directory() != platform::DirectoryLock::held) return 50;
+  platform::ChildOutcome outcome = platform::run_program(words[0], words);
+  return outcome.kind == platform::ChildOutcome::exited ? outcome.code : 51;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  if (argc == 2 && std::strcmp(argv[1], "lock") == 0) return lock_code(platform::lock_current_directory());
+  if (argc == 3 && std::strcmp(argv[1], "lock-in") == 0)
+    return platform::change_directory(argv[2]) ? lock_code(platform::lock_current_directory()) : 60;
+  if (argc >= 3 && std::strcmp(argv[1], "lock-then") == 0) return lock_then_run(argv + 2);
+  if (argc == 2 && std::strcmp(argv[1], "lock-and-vanish") == 0) {
+    if (platform::lock_current_directory() != platform::DirectoryLock::held) return 50;
+    std::_Exit(3);
+  }
   if (argc == 3 && std::strcmp(argv[1], "exit") == 0) platform::exit_process(std::atoi(argv[2]));
   if (argc == 3 && std::strcmp(argv[1], "handlers") == 0) {
     register_handlers_over_a_buffered_stream();
