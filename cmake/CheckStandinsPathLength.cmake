@@ -1,17 +1,18 @@
 # Runs at the end of cmake --install, once the stand-ins are in place. codlgen finds its programs
 # along PATH, and looks at a PATH directory only when the directory, a backslash and the program's
-# name fit its 67-character candidate buffer. The longest name, PKUNZIP.EXE, has 11 characters, so
-# the stand-ins' directory may have at most 55; from a longer one codlgen would never run them.
-# The warning says so and names a prefix that fits.
+# name fit its candidate (PATH_CANDIDATE_LENGTH in src/tools/child_programs.h). With the
+# longest stand-in's name that sets the longest directory of the stand-ins; from a longer one
+# codlgen would never run them. The warning says so and names a prefix that fits.
 #
-# Input: CODLGEN_STANDINS_INSTALL_DIR, the stand-ins' directory relative to the prefix (or absolute),
-# and CMAKE_INSTALL_PREFIX as cmake --install has it. DESTDIR is not part of the path: a staged
-# install is run from the prefix, once it is unpacked there.
+# Input: CODLGEN_STANDINS_INSTALL_DIR, the stand-ins' directory relative to the prefix (or absolute);
+# from standins/CMakeLists.txt the limit CODLGEN_STANDINS_DIR_LIMIT and what it comes from,
+# CODLGEN_PATH_CANDIDATE_LENGTH and CODLGEN_LONGEST_STANDIN; and CMAKE_INSTALL_PREFIX as cmake
+# --install has it. DESTDIR is not part of the path: a staged install is run from the prefix,
+# once it is unpacked there.
 
-set(_candidate_limit 67)
-set(_longest_program PKUNZIP.EXE)
-string(LENGTH "\\${_longest_program}" _candidate_tail)
-math(EXPR _element_limit "${_candidate_limit} - ${_candidate_tail}")
+set(_candidate_limit ${CODLGEN_PATH_CANDIDATE_LENGTH})
+set(_longest_program ${CODLGEN_LONGEST_STANDIN})
+set(_element_limit ${CODLGEN_STANDINS_DIR_LIMIT})
 
 if(IS_ABSOLUTE "${CODLGEN_STANDINS_INSTALL_DIR}")
   set(_standins_dir "${CODLGEN_STANDINS_INSTALL_DIR}")

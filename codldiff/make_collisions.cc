@@ -1,8 +1,10 @@
 #include "make_collisions.h"
 
 #include <string_view>
+#include <vector>
 
 #include "make_names.h"
+#include "shared/archiver_table.h"
 
 namespace codldiff {
 namespace {
@@ -11,24 +13,36 @@ bool same_name(std::string_view a, std::string_view b) {
   return compare_names_ignoring_case(a, b) == 0;
 }
 
-// The programs codlgen starts, in every form it looks for in the starting directory: an
-// archiver as .COM before .EXE, the applier by its full name.
-const char* const PROGRAM_NAMES[] = {
-    "LHA.COM",   "LHA.EXE",     "ARJ.COM",     "ARJ.EXE", "PKZIP.COM",
-    "PKZIP.EXE", "PKUNZIP.COM", "PKUNZIP.EXE", APPLIER_NAME,
-};
+// The program with its extension, if any, replaced by .COM: DOS runs a .COM before an .EXE of
+// the same name.
+std::string as_com_program(std::string_view program) {
+  return std::string(program.substr(0, program.rfind('.'))) + ".COM";
+}
 
-const char* const ARCHIVE_TYPES[] = {"LZH", "ARJ", "ZIP"};
+// The programs codlgen starts, in every form it looks for in the starting directory: each
+// archiver of the archiver table as .COM before its own name, the applier by its full name.
+std::vector<std::string> program_names() {
+  std::vector<std::string> names;
+  for (const ArchiverEntry& entry : archiver_table) {
+    for (const char* program : {entry.unpack_program, entry.pack_program}) {
+      names.push_back(as_com_program(program));
+      names.push_back(program);
+    }
+  }
+  names.push_back(APPLIER_NAME);
+  return names;
+}
 
-const char* program_named(std::string_view name) {
-  for (const char* program : PROGRAM_NAMES)
+// The form of a program that the name takes, in the spelling codlgen looks for; empty for none.
+std::string program_named(std::string_view name) {
+  for (const std::string& program : program_names())
     if (same_name(name, program)) return program;
-  return nullptr;
+  return "";
 }
 
 bool is_new_archive_name(std::string_view name, const std::string& new_tag) {
-  for (const char* type : ARCHIVE_TYPES)
-    if (same_name(name, "CODL" + new_tag + "." + type)) return true;
+  for (const ArchiverEntry& entry : archiver_table)
+    if (same_name(name, ARCHIVE_NAME_PREFIX + new_tag + "." + entry.type)) return true;
   return false;
 }
 
@@ -39,7 +53,7 @@ bool is_delivered(const PlanEntry& entry) {
 void refuse_delivered_name(const PlanEntry& entry, const std::string& new_tag,
                            Refusals& refusals) {
   const std::string& name = entry.new_member->name;
-  if (const char* program = program_named(name))
+  if (std::string program = program_named(name); !program.empty())
     refusals.add("new edition: " + name + " would be delivered where codlgen looks for " +
                  program + " first, and would run in the place of that program");
   else if (is_new_archive_name(name, new_tag))

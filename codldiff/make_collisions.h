@@ -11,12 +11,12 @@
 namespace codldiff {
 
 // Refuses, naming the member and why:
-//  - a changed or added member named like LHA, ARJ, PKZIP or PKUNZIP (.EXE or .COM) or MENDO.EXE,
-//    which codlgen would run from the starting directory instead of the real program;
+//  - a changed or added member named like a program of the archiver table (as .COM too) or
+//    MENDO.EXE, which codlgen would run from the starting directory instead of the real program;
 //  - a member of either edition named "$$$.$$$", the file the delta applier writes beside the
 //    old members;
-//  - a changed or added member named like the new archive of any type, CODL<new tag>.LZH, .ARJ
-//    or .ZIP, which codlgen would then refuse to write;
+//  - a changed or added member named like the new archive of any type of the archiver table
+//    (CODL<new tag>.LZH, say), which codlgen would then refuse to write;
 //  - an old tag that equals the new one, which gives both archives one name.
 // Every comparison ignores case, as DOS names do.
 void refuse_rebuild_collisions(const Plan& plan, const std::string& old_tag,

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "make_names.h"
+#include "shared/dos_names.h"
 
 namespace codldiff {
 namespace fs = std::filesystem;

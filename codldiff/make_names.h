@@ -14,10 +14,6 @@ namespace codldiff {
 // The names in ASCII order with case ignored; 0 when they name the same DOS file.
 int compare_names_ignoring_case(std::string_view a, std::string_view b);
 
-// A plain DOS 8.3 name: one to eight characters, optionally a point and one to three more,
-// of letters, digits and the punctuation DOS allows, and not a device name.
-bool is_plain_dos_name(std::string_view name);
-
 // codlings.ndx, codlings.old or codlings.new, in any case.
 bool is_index_file_name(std::string_view name);
 
@@ -27,8 +23,10 @@ bool is_rebuild_file_name(std::string_view name);
 // Empty when codlgen takes the tag; otherwise why it does not.
 std::string tag_problem(std::string_view tag);
 
-// The longest tag for which ".\CODL<tag>.ZIP" still fits codlgen's path buffer of 79 characters.
-// It holds for both tags: the old archive, looked for in ".", has a path of the same length.
-constexpr size_t LONGEST_TAG = (PATH_BUFFER_SIZE - 1) - std::string_view(".\\CODL.ZIP").size();
+// The longest tag for which ".\CODL<tag>.ZIP" still fits codlgen's path buffer of 79 characters,
+// with a type of three letters, as every type of the archiver table has. It holds for both tags:
+// the old archive, looked for in ".", has a path of the same length.
+constexpr size_t LONGEST_TAG = (PATH_BUFFER_SIZE - 1) - (sizeof ".\\" - 1) -
+                               (sizeof ARCHIVE_NAME_PREFIX - 1) - (sizeof ".ZIP" - 1);
 
 }  // namespace codldiff

@@ -2,13 +2,14 @@
 
 #include <dirent.h>
 #include <limits.h>
-#include <strings.h>
 
 #include <sstream>
 
 #include "failure.h"
 #include "member_checks.h"
 #include "regular_file.h"
+#include "platform/ascii_case.h"
+#include "platform/dos_lookup.h"
 #include "platform/platform.h"
 
 namespace standins {
@@ -19,7 +20,7 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 // Paths whose last component the listing cannot stand for: a drive, which names nothing here;
 // no last component at all (a trailing separator); "." and "..".
 bool needs_whole_resolution(const std::string& dos_path, const std::string& last) {
-  bool drive = dos_path.size() >= 2 && dos_path[1] == ':';
+  bool drive = platform::has_drive_prefix(dos_path.c_str());
   return drive || last.empty() || last == "." || last == "..";
 }
 
@@ -35,9 +36,7 @@ const PathResolver::Listing& PathResolver::listing_of(const std::string& dos_dir
   if (DIR* stream = opendir(listing.dir.c_str())) {
     while (const dirent* entry = readdir(stream)) {
       std::string name = entry->d_name;
-      listing.names.insert(name);
-      auto [first, inserted] = listing.first_by_folded_name.emplace(folded_name(name), name);
-      if (!inserted && name < first->second) first->second = name;
+      listing.names_by_folded_name[folded_name(name)].push_back(name);
     }
     closedir(stream);
   }
@@ -52,12 +51,13 @@ std::filesystem::path PathResolver::host_path(const std::string& dos_path) {
   std::string dir = separator == std::string::npos ? "" : dos_path.substr(0, separator + 1);
   while (dir.size() > 1 && is_separator(dir.back())) dir.pop_back();
   const Listing& listing = listing_of(dir);
-  std::string name = last;
-  if (listing.names.count(last) == 0) {
-    auto other = listing.first_by_folded_name.find(folded_name(last));
-    if (other != listing.first_by_folded_name.end()) name = other->second;
+  const char* chosen = nullptr;
+  auto spellings = listing.names_by_folded_name.find(folded_name(last));
+  if (spellings != listing.names_by_folded_name.end()) {
+    for (const std::string& name : spellings->second)
+      if (platform::better_entry_for(last.c_str(), name.c_str(), chosen)) chosen = name.c_str();
   }
-  std::filesystem::path path = listing.dir / name;
+  std::filesystem::path path = listing.dir / (chosen ? std::string(chosen) : last);
   if (path.native().size() >= PATH_MAX) fail("cannot name " + dos_path + " on this host");
   return path;
 }
@@ -90,7 +90,7 @@ std::string last_component(const std::string& name) {
 }
 
 bool same_name_ignoring_case(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
+  return equal_ignoring_case(a.c_str(), b.c_str());
 }
 
 }  // namespace standins

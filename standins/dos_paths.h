@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace standins {
@@ -17,9 +16,9 @@ std::filesystem::path host_path(const std::string& dos_path);
 
 // host_path for many paths that share their directories, as the entries of a response file do:
 // each directory is resolved and read once, and the last component of every path is then looked
-// up in what was read, by the same rule (an exact match first, otherwise the first match in byte
-// order without regard to case, otherwise as spelled). Without it, every entry whose spelling
-// differs from the one on disk would read its directory again.
+// up in what was read, by the platform's rule (platform/dos_lookup.h), or taken as spelled when
+// nothing matches. Without it, every entry whose spelling differs from the one on disk would
+// read its directory again.
 class PathResolver {
  public:
   std::filesystem::path host_path(const std::string& dos_path);
@@ -27,8 +26,7 @@ class PathResolver {
  private:
   struct Listing {
     std::filesystem::path dir;
-    std::unordered_set<std::string> names;
-    std::unordered_map<std::string, std::string> first_by_folded_name;
+    std::unordered_map<std::string, std::vector<std::string>> names_by_folded_name;
   };
   const Listing& listing_of(const std::string& dos_dir);
 

@@ -6,6 +6,8 @@
 
 #include "dos_paths.h"
 #include "failure.h"
+#include "platform/ascii_case.h"
+#include "shared/dos_names.h"
 
 namespace standins {
 namespace {
@@ -33,12 +35,6 @@ bool has_drive(const std::string& name) {
 bool first_component_holds_colon(const std::string& name) {
   size_t first_end = name.find_first_of("/\\");
   return name.substr(0, first_end).find(':') != std::string::npos;
-}
-
-// No DOS file name starts with a point or holds a control character (a zero byte included).
-bool is_dos_file_name(const std::string& name) {
-  if (name.empty() || name[0] == '.') return false;
-  return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 const char* kind_problem(MemberKind kind) {
@@ -73,14 +69,13 @@ std::string member_problem(const Member& member) {
   // The host tool writes the member where its own reading of the header says; that must be the
   // bare last component that every check here is about.
   if (member.written_name != last) return "would be unpacked as " + member.written_name;
-  if (!is_dos_file_name(last)) return "is not a DOS file name";
+  if (!is_unpackable_name(last)) return "is not a DOS file name";
   return "";
 }
 
 std::string folded_name(const std::string& name) {
   std::string folded = name;
-  for (char& c : folded)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : folded) c = ascii_upper(c);
   return folded;
 }
 

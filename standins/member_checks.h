@@ -20,8 +20,8 @@ std::string member_problem(const Member& member);
 // square of the members.
 void check_members(const std::vector<Member>& members, const std::string& archive_name);
 
-// The name with ASCII letters folded to lower case: two names unpack to the same file when
-// their folded forms are equal.
+// The name with ASCII letters folded to one case (platform/ascii_case.h): two names unpack to the
+// same file when their folded forms are equal.
 std::string folded_name(const std::string& name);
 
 }  // namespace standins

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <exception>
-#include <strings.h>
 
 #include "escaped_text.h"
 #include "failure.h"
 #include "interrupt_handling.h"
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 
 namespace standins {
@@ -16,7 +16,7 @@ bool arguments_match(const Arguments& words, const Arguments& pattern) {
   for (size_t i = 0; i < words.size(); ++i) {
     if (pattern[i] == "*") {
       if (words[i].empty()) return false;
-    } else if (strcasecmp(words[i].c_str(), pattern[i].c_str()) != 0) {
+    } else if (!equal_ignoring_case(words[i].c_str(), pattern[i].c_str())) {
       return false;
     }
   }

@@ -3,6 +3,7 @@
 // directory, act as a wildcard or hold a byte no DOS file name may hold.
 #include "index/name_checks.h"
 
+#include "shared/dos_names.h"
 #include "shared/fatal_error.h"
 #include "shared/fixed_names.h"
 #include "shared/name_field.h"
@@ -10,14 +11,16 @@
 #include "shared/path_buffer.h"
 #include "index/index_line.h"
 #include "index/line_table.h"
-#include "index/name_rules.h"
 
 namespace {
+
+constexpr const char* INVALID_MEMBER_NAME_FORMAT = "Invalid member name %s";
 
 void check_member_name(const char* line, int column) {
   PathBuffer name;
   cut_name_field(name, nullptr, line, column);
-  if (!is_valid_member_name(name.c_str())) fatal_error_with("Invalid member name %s", name.c_str());
+  if (!is_valid_member_name(name.c_str()))
+    fatal_error_with(INVALID_MEMBER_NAME_FORMAT, name.c_str());
 }
 
 // A changed or added member lies in the starting directory, where the response file is written,
@@ -27,7 +30,7 @@ void check_starting_directory_name(const char* line) {
   PathBuffer name;
   cut_name_field(name, nullptr, line, NDX_NAME_COLUMN);
   if (compare_names(name.c_str(), RESPONSE_FILE, NAME_FIELD_WIDTH) == 0)
-    fatal_error_with("Invalid member name %s", name.c_str());
+    fatal_error_with(INVALID_MEMBER_NAME_FORMAT, name.c_str());
 }
 
 // The same lines as the response file lists: every name that becomes a path later.
@@ -52,7 +55,7 @@ void check_edition_tag(const LineTable& table) {
   PathBuffer tag;
   tag.assign(table.slots[TAG_SLOT]);
   strip_newline(tag.data());
-  if (holds_forbidden_character(tag.c_str())) fatal_error_with("Invalid edition tag %s", tag.c_str());
+  if (!is_valid_edition_tag(tag.c_str())) fatal_error_with("Invalid edition tag %s", tag.c_str());
 }
 
 }  // namespace

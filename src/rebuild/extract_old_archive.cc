@@ -30,7 +30,7 @@ PathBuffer old_archive_path;
 FixedText<PROGRAM_PATH_SLOT_SIZE + PARENT_PREFIX_LENGTH> unpack_program_seen_from_work_dir;
 FixedText<PATH_BUFFER_SIZE + PARENT_PREFIX_LENGTH> old_archive_seen_from_work_dir;
 
-[[noreturn]] void unable_to_create() { fatal_error("Unable to create working directory"); }
+[[noreturn]] void unable_to_create() { fatal_error(WORK_DIR_FAILURE); }
 
 // WORK_DIR appears with the run's state record beside it, and holds it before anything else.
 void make_work_dir() {
@@ -65,7 +65,7 @@ void run_unpack_program() {
   platform::interrupt_point();
   if (status != 0) {
     return_from_work_dir();
-    fatal_error_with("%s failed", rd_entry->unpack_program);
+    fatal_error_with(PROGRAM_FAILED_FORMAT, rd_entry->unpack_program);
   }
 }
 
@@ -77,7 +77,7 @@ void extract_old_archive() {
   make_work_dir();
   compose_old_archive_path(old_archive_path, old_lines.slots[TAG_SLOT]);
   if (!file_exists(old_archive_path.c_str())) {
-    fatal_error_with("Can't locate %s", old_archive_path.c_str());
+    fatal_error_with(CANT_LOCATE_FORMAT, old_archive_path.c_str());
   }
   // Just created, so the change can hardly fail; if it does all the same, the unpack program must
   // not run in the starting directory.

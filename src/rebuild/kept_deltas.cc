@@ -1,13 +1,12 @@
 #include "rebuild/kept_deltas.h"
 
 #include <cstring>
-#include <string_view>
 
+#include "shared/dos_names.h"
 #include "shared/fatal_error.h"
 #include "shared/fixed_names.h"
 #include "shared/path_buffer.h"
 #include "index/line_table.h"
-#include "index/name_rules.h"
 #include "platform/directory_entries.h"
 #include "platform/file_links.h"
 #include "platform/platform.h"
@@ -15,23 +14,21 @@
 
 namespace {
 
-// KEPT_DELTAS_DIR seen from WORK_DIR, and a member's delta seen from there.
-constexpr const char* KEPT_FROM_WORK_DIR = ".deltas\\";
-constexpr const char* KEPT_FROM_START = "$odl$.wrk\\.deltas\\";
+// The prefixes that name a kept delta seen from WORK_DIR and from the starting directory, and a
+// member's delta seen from WORK_DIR.
+constexpr auto KEPT_FROM_WORK_DIR_NAME = joined(KEPT_DELTAS_NAME, "\\");
+constexpr auto KEPT_FROM_START_NAME = joined(KEPT_DELTAS_DIR_NAME.text, "\\");
+constexpr const char* KEPT_FROM_WORK_DIR = KEPT_FROM_WORK_DIR_NAME.text;
+constexpr const char* KEPT_FROM_START = KEPT_FROM_START_NAME.text;
 constexpr const char* DELTA_FROM_WORK_DIR = PARENT_DIR_PREFIX;
-// A copy is made under this name and renamed once complete, so that every file kept under a
-// member's name is a whole delta, even after a run killed while copying.
-constexpr const char* COPY_IN_PROGRESS = ".deltas\\$$$.$$$";
-constexpr const char* COPY_IN_PROGRESS_FROM_START = "$odl$.wrk\\.deltas\\$$$.$$$";
+// A copy is made under the applier's output name in the directory, and renamed once complete, so
+// that every file kept under a member's name is a whole delta, even after a run killed while
+// copying.
+constexpr auto COPY_IN_PROGRESS_NAME = joined(KEPT_FROM_WORK_DIR_NAME.text, APPLIER_OUTPUT);
+constexpr auto COPY_IN_PROGRESS_FROM_START_NAME = joined(KEPT_FROM_START_NAME.text, APPLIER_OUTPUT);
+constexpr const char* COPY_IN_PROGRESS = COPY_IN_PROGRESS_NAME.text;
+constexpr const char* COPY_IN_PROGRESS_FROM_START = COPY_IN_PROGRESS_FROM_START_NAME.text;
 constexpr size_t MEMBER_NAME_SIZE = 13;
-
-static_assert(std::string_view(KEPT_DELTAS_DIR).starts_with(WORK_DIR_PREFIX) &&
-              std::string_view(KEPT_FROM_START).starts_with(KEPT_DELTAS_DIR) &&
-              std::string_view(KEPT_DELTAS_DIR).ends_with(KEPT_DELTAS_NAME) &&
-              std::string_view(KEPT_FROM_WORK_DIR).starts_with(KEPT_DELTAS_NAME) &&
-              std::string_view(COPY_IN_PROGRESS).ends_with(APPLIER_OUTPUT) &&
-              std::string_view(COPY_IN_PROGRESS_FROM_START).starts_with(KEPT_FROM_START) &&
-              std::string_view(COPY_IN_PROGRESS_FROM_START).ends_with(APPLIER_OUTPUT));
 
 // At most one delta per index line.
 FixedText<MEMBER_NAME_SIZE> kept_members[MAX_INDEX_SLOTS];
@@ -65,7 +62,7 @@ struct Place {
 };
 
 constexpr Place FROM_START = {KEPT_DELTAS_DIR, KEPT_FROM_START, ""};
-constexpr Place FROM_WORK_DIR = {".deltas", KEPT_FROM_WORK_DIR, DELTA_FROM_WORK_DIR};
+constexpr Place FROM_WORK_DIR = {KEPT_DELTAS_NAME, KEPT_FROM_WORK_DIR, DELTA_FROM_WORK_DIR};
 
 // Puts the kept delta of the member back over the rebuilt member, or drops it; false when it
 // stays kept.
@@ -117,7 +114,7 @@ bool restore_one(const char* name, void* context) {
 }  // namespace
 
 void prepare_kept_deltas() {
-  if (!platform::make_directory(KEPT_DELTAS_DIR)) fatal_error("Unable to create working directory");
+  if (!platform::make_directory(KEPT_DELTAS_DIR)) fatal_error(WORK_DIR_FAILURE);
   platform::register_exit_handler(put_back_deltas);
 }
 

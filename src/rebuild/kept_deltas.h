@@ -9,8 +9,11 @@
 // and the error stream says so.
 #pragma once
 
-// Seen from the starting directory. Its name begins with a point, which no DOS name does.
-constexpr const char* KEPT_DELTAS_DIR = "$odl$.wrk\\.deltas";
+#include "shared/fixed_names.h"
+
+// The directory (KEPT_DELTAS_NAME) seen from the starting directory.
+inline constexpr auto KEPT_DELTAS_DIR_NAME = joined(WORK_DIR_PREFIX_NAME.text, KEPT_DELTAS_NAME);
+constexpr const char* KEPT_DELTAS_DIR = KEPT_DELTAS_DIR_NAME.text;
 
 // Makes KEPT_DELTAS_DIR and registers the handler; the starting directory is current and WORK_DIR
 // has just been made. Ends the run with "Unable to create working directory" when it cannot.

@@ -21,7 +21,7 @@ namespace {
 
 PathBuffer new_archive_path;
 
-[[noreturn]] void pack_failed() { fatal_error_with("%s failed", wr_entry->pack_program); }
+[[noreturn]] void pack_failed() { fatal_error_with(PROGRAM_FAILED_FORMAT, wr_entry->pack_program); }
 
 // The new archive, the rebuilt members and their directory entries on the disk, and the record
 // saying so, before the kept deltas go: from then on the archive is the only copy of the new

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "shared/dos_names.h"
 #include "shared/exit_handlers.h"
 #include "shared/fatal_error.h"
 #include "shared/fixed_names.h"
 #include "shared/run_record.h"
-#include "index/name_rules.h"
 #include "platform/directory_entries.h"
 #include "platform/directory_lock.h"
 #include "platform/platform.h"
@@ -20,7 +20,7 @@ constexpr const char* NEW_ARCHIVE_DIR_PREFIX = ".\\";
 
 platform::DirectoryLock lock = platform::DirectoryLock::unavailable;
 
-[[noreturn]] void cannot_mend() { fatal_error("Unable to create working directory"); }
+[[noreturn]] void cannot_mend() { fatal_error(WORK_DIR_FAILURE); }
 
 void report(const RunRecord& record) {
   if (record.stage == RunStage::packed) {

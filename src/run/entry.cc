@@ -23,10 +23,11 @@ ArchiverEntry* select_entry(char* argument) {
 
 // Locates a program and copies its path into the slot at once, since the next search overwrites
 // it. A path that does not fit the slot could not be run as found, so it counts as not found;
-// with the 67-character search buffer it cannot happen.
+// with the search's candidates no longer than a slot it cannot happen.
+static_assert(PATH_CANDIDATE_LENGTH < PROGRAM_PATH_SLOT_SIZE);
 void locate_into(const char* program, TextBuffer& slot) {
   const char* found = locate_on_path(program);
-  if (found == nullptr || !slot.assign(found)) fatal_error_with("Can't locate %s", program);
+  if (found == nullptr || !slot.assign(found)) fatal_error_with(CANT_LOCATE_FORMAT, program);
 }
 
 void locate_programs(ArchiverEntry& entry) {

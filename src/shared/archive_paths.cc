@@ -2,6 +2,7 @@
 
 #include "shared/archiver_table.h"
 #include "shared/fatal_error.h"
+#include "shared/fixed_names.h"
 #include "shared/paths.h"
 #include "shared/text_trimming.h"
 #include "shared/run_arguments.h"
@@ -9,9 +10,9 @@
 
 namespace {
 
-// "CODL" and the tag, in scratch_buffer, which holds far more than a tag slot.
+// ARCHIVE_NAME_PREFIX and the tag, in scratch_buffer, which holds far more than a tag slot.
 const char* archive_base_name(char* tag) {
-  scratch_buffer.assign("CODL");
+  scratch_buffer.assign(ARCHIVE_NAME_PREFIX);
   scratch_buffer.append(strip_newline(tag));
   return scratch_buffer.c_str();
 }

@@ -11,20 +11,8 @@ ArchiverEntry archiver_table[ARCHIVER_COUNT] = {
 ArchiverEntry* rd_entry = nullptr;
 ArchiverEntry* wr_entry = nullptr;
 
-namespace {
-
-// Equal up to and including the terminator, ASCII letters folded: a prefix does not match.
-bool same_type(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (!same_ignoring_case(*a, *b)) return false;
-    if (*a == '\0') return true;
-  }
-}
-
-}  // namespace
-
 int find_archive_type(const char* text) {
   for (int row = 0; row < ARCHIVER_COUNT; ++row)
-    if (same_type(text, archiver_table[row].type)) return row;
+    if (equal_ignoring_case(text, archiver_table[row].type)) return row;
   return -1;
 }

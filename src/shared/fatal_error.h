@@ -10,3 +10,8 @@
 
 // Opens a file, or fails with "Can't open file %s".
 platform::Stream* open_or_die(const char* name, const char* mode);
+
+// The messages that more than one place ends the run with.
+constexpr const char* CANT_LOCATE_FORMAT = "Can't locate %s";               // a program, an archive
+constexpr const char* PROGRAM_FAILED_FORMAT = "%s failed";                  // the archive program
+constexpr const char* WORK_DIR_FAILURE = "Unable to create working directory";

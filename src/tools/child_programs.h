@@ -1,13 +1,19 @@
 // The child-program service: finding programs and running them one at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// The longest candidate that locate_on_path forms along PATH. It sets the longest PATH element
+// from which a program is found: the element, a backslash and the program's name must fit it.
+// (The install of the stand-ins reads it from here, to warn about a directory too long for it.)
+constexpr size_t PATH_CANDIDATE_LENGTH = 67;
 
 // The path under which a program file is found: the name itself when the current directory has an
 // entry of that name, else the first existing candidate along PATH (element, a backslash unless the
-// element ends in a separator, the name); null for none. A PATH element too long for the
-// 67-character candidate buffer is skipped. A result found along PATH lies in a buffer that the
-// next call overwrites.
+// element ends in a separator, the name); null for none. A PATH element too long for a candidate
+// of PATH_CANDIDATE_LENGTH characters is skipped. A result found along PATH lies in a buffer that
+// the next call overwrites.
 const char* locate_on_path(const char* name);
 
 // Runs a program file and waits for it. argv[0] is the program's own name and is not passed on as

@@ -6,10 +6,7 @@
 
 namespace {
 
-// 67 characters and the terminator.
-constexpr size_t CANDIDATE_SIZE = 68;
-
-FixedText<CANDIDATE_SIZE> candidate;
+FixedText<PATH_CANDIDATE_LENGTH + 1> candidate;
 
 bool ends_in_separator(const char* text, size_t length) {
   return length > 0 && (text[length - 1] == '\\' || text[length - 1] == '/');

@@ -31,7 +31,7 @@ struct CommandLine {
 const CommandLine COMMAND_LINES[] = {
     {"Help", {"--help"}, 0, "usage: codldiff make OLD_DIR", ""},
     {"ShortHelp", {"-h"}, 0, "usage: codldiff make OLD_DIR", ""},
-    {"Version", {"--version"}, 0, "codldiff 1.0\n", ""},
+    {"Version", {"--version"}, 0, "codldiff " PROJECT_VERSION "\n", ""},
     {"UnknownCommand", {"frob", "x"}, 2, "", "codldiff: unknown command 'frob'\nusage: codldiff make"},
     {"UnknownOption", {"--frob"}, 2, "", "codldiff: unknown command '--frob'\nusage: codldiff make"},
     {"NoCommand", {}, 2, "", "usage: codldiff make OLD_DIR"},

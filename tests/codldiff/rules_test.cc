@@ -1,37 +1,22 @@
-// The rules a package's names obey: plain 8.3 member names, tags that codlgen takes, and
-// descriptions cut to the width an index line leaves.
+// The rules a package's names obey: their order, the names of the rebuild and the names it
+// takes for its own, tags that codlgen takes, and descriptions cut to the width an index line
+// leaves. What a member name may be is tested with the other variants of that rule
+// (tests/shared/dos_names_tests.cc).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "make_collisions.h"
 #include "make_descriptions.h"
 #include "make_names.h"
+#include "shared/archiver_table.h"
 
 namespace codldiff {
 namespace {
-
-struct NameCase {
-  const char* name;
-  bool plain;
-};
-
-TEST(PlainDosName, TakesOnlyEightPointThreeNamesOfDosCharacters) {
-  const NameCase cases[] = {
-      {"A", true},           {"README.TXT", true},  {"ReadMe.txt", true},
-      {"12345678.123", true}, {"NOEXT", true},       {"$odl$.wrk", true},
-      {"a-b_c~1.{x}", true}, {"123456789", false},  {"12345678.1234", false},
-      {"", false},           {".TXT", false},       {"NAME.", false},
-      {"A.B.C", false},      {"A B.TXT", false},    {"A+B.TXT", false},
-      {"A*.TXT", false},     {"A\\B", false},       {"A/B", false},
-      {"CAF\xC9.TXT", false}, {"TAB\t.TXT", false}, {".", false},
-      {"..", false},         {"con", false},        {"NUL.TXT", false},
-      {"Lpt1.doc", false},   {"COM10.TXT", true},   {"CONS.TXT", true},
-  };
-  for (const NameCase& c : cases) EXPECT_EQ(is_plain_dos_name(c.name), c.plain) << c.name;
-}
 
 TEST(MemberNameOrder, OrdersByAsciiWithCaseIgnored) {
   EXPECT_EQ(compare_names_ignoring_case("codlings.ndx", "CODLINGS.NDX"), 0);
@@ -54,6 +39,8 @@ TEST(IndexAndRebuildNames, MatchInAnyCase) {
 TEST(EditionTag, RefusedWhereCodlgenRefusesItOrItsArchivePathWouldNotFit) {
   const std::string longest(LONGEST_TAG, '9');
   EXPECT_EQ(LONGEST_TAG, 69u);
+  // LONGEST_TAG counts a type of three letters: a longer type would make its archive path longer.
+  for (const ArchiverEntry& entry : archiver_table) EXPECT_LE(std::strlen(entry.type), 3u) << entry.type;
   const struct {
     std::string tag;
     bool taken;
@@ -111,6 +98,41 @@ TEST_F(DescriptionsFile, RefusesAFileThatCannotBeRead) {
   read_descriptions(file / "missing", refusals);
   ASSERT_EQ(refusals.reasons().size(), 1u);
   EXPECT_NE(refusals.reasons()[0].find("cannot read"), std::string::npos);
+}
+
+// The names that a rebuild would take for its own come from the archiver table: with another type
+// and other programs in one of its rows, those are refused as delivered members, and the row's
+// old names are not.
+TEST(RebuildCollisions, FollowTheArchiverTable) {
+  ArchiverEntry& row = archiver_table[0];
+  const char* const saved[] = {row.type, row.unpack_program, row.pack_program};
+  row.type = "RAR";
+  row.unpack_program = "UNRAR.EXE";
+  row.pack_program = "RAR.EXE";
+  const char* const delivered[] = {"unrar.exe", "Unrar.Com", "RAR.EXE", "rar.com", "CODL2.RAR",
+                                   "LHA.EXE", "CODL2.LZH", "pkzip.exe", "CODL2.ZIP"};
+  std::vector<Member> members;
+  for (const char* name : delivered) members.push_back(Member{name, name, {}});
+  Plan plan;
+  for (const Member& member : members)
+    plan.entries.push_back(PlanEntry{member.name, Change::added, nullptr, &member, ""});
+  Refusals refusals;
+  refuse_rebuild_collisions(plan, "1", "2", refusals);
+  row.type = saved[0];
+  row.unpack_program = saved[1];
+  row.pack_program = saved[2];
+
+  std::string all;
+  for (const std::string& reason : refusals.reasons()) all += reason + "\n";
+  for (const char* refused : {"unrar.exe would be delivered where codlgen looks for UNRAR.EXE",
+                              "Unrar.Com would be delivered where codlgen looks for UNRAR.COM",
+                              "RAR.EXE would be delivered where codlgen looks for RAR.EXE",
+                              "rar.com would be delivered where codlgen looks for RAR.COM",
+                              "CODL2.RAR would be delivered under the new archive's name",
+                              "pkzip.exe would be delivered where codlgen looks for PKZIP.EXE",
+                              "CODL2.ZIP would be delivered under the new archive's name"})
+    EXPECT_NE(all.find(refused), std::string::npos) << refused << " in:\n" << all;
+  EXPECT_EQ(refusals.reasons().size(), 7u) << all;
 }
 
 }  // namespace

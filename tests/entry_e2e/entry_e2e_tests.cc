@@ -3,6 +3,7 @@
 // a run that passes the entry stage, so such runs are checked only for what the entry stage says.
 #include <gtest/gtest.h>
 
+#include "support/archiver_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,7 +29,8 @@ const char* const USAGE_TEXT =
     "       If \"ZIP\" is specifed, then PKZIP.EXE and PKUNZIP.EXE are used.\n"
     "\n";
 
-const Names ALL_PROGRAMS = {"LHA.EXE", "ARJ.EXE", "PKUNZIP.EXE", "PKZIP.EXE"};
+// Every archiver of the table, read once main runs (not while the files are set up).
+Names all_programs() { return testsupport::archiver_programs(); }
 
 class EntryTest : public TempDirTest {
  protected:
@@ -72,7 +74,7 @@ class EntryTest : public TempDirTest {
 };
 
 TEST_F(EntryTest, TooFewArgumentsShowTheUsageText) {
-  install_programs(ALL_PROGRAMS);
+  install_programs(all_programs());
   for (const Names& args : {Names{}, Names{"lzh"}, Names{"lzh", "zip"}}) {
     SCOPED_TRACE(std::to_string(args.size()) + " arguments");
     RunResult result = run(args);
@@ -84,7 +86,7 @@ TEST_F(EntryTest, TooFewArgumentsShowTheUsageText) {
 }
 
 TEST_F(EntryTest, ArgumentsAfterTheThirdAreIgnored) {
-  install_programs(ALL_PROGRAMS);
+  install_programs(all_programs());
   RunResult three = run({"lzh", "zip", "old"});
   RunResult more = run({"lzh", "zip", "old", "rar", "extra"});
   expect_entry_passed(more);
@@ -96,7 +98,7 @@ TEST_F(EntryTest, ArgumentsAfterTheThirdAreIgnored) {
 }
 
 TEST_F(EntryTest, TypesMatchWithoutRegardToCase) {
-  install_programs(ALL_PROGRAMS);
+  install_programs(all_programs());
   for (const char* type : {"lzh", "Lzh", "LZH", "arj", "Zip"}) {
     SCOPED_TRACE(type);
     expect_entry_passed(run({type, type, "old"}));
@@ -104,7 +106,7 @@ TEST_F(EntryTest, TypesMatchWithoutRegardToCase) {
 }
 
 TEST_F(EntryTest, AnUnknownTypeIsNamedInUpperCase) {
-  install_programs(ALL_PROGRAMS);
+  install_programs(all_programs());
   struct Case {
     Names args;
     const char* message;

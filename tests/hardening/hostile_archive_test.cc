@@ -2,8 +2,9 @@
 // the real stand-ins, which must refuse what could land outside the working directory.
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <map>
 
+#include "support/archiver_rows.h"
 #include "support/update_package.h"
 #include "standins/archive_bytes.h"
 
@@ -22,11 +23,30 @@ struct ArchiveKind {
   std::string (*craft)(const std::vector<CraftedMember>&);
 };
 
-const std::vector<ArchiveKind> ARCHIVE_KINDS = {
-    {"LZH", "LHA.EXE", standin_tests::lzh_bytes},
-    {"ARJ", "ARJ.EXE", standin_tests::arj_bytes},
-    {"ZIP", "PKUNZIP.EXE", standin_tests::zip_bytes},
-};
+// Each type of the archiver table, with the archives the stand-in tests make by hand. Made once
+// main runs, after the table itself.
+std::vector<ArchiveKind> make_archive_kinds() {
+  using Craft = std::string (*)(const std::vector<CraftedMember>&);
+  const std::map<std::string, Craft> crafts = {
+      {"LZH", standin_tests::lzh_bytes},
+      {"ARJ", standin_tests::arj_bytes},
+      {"ZIP", standin_tests::zip_bytes},
+  };
+  std::vector<ArchiveKind> kinds;
+  for (const testsupport::ArchiverRow& row : testsupport::archiver_rows()) {
+    auto craft = crafts.find(row.type);
+    if (craft == crafts.end())
+      ADD_FAILURE() << "no hand-made archives of the type " << row.type;
+    else
+      kinds.push_back({row.type, row.unpack_program, craft->second});
+  }
+  return kinds;
+}
+
+const std::vector<ArchiveKind>& archive_kinds() {
+  static const std::vector<ArchiveKind> kinds = make_archive_kinds();
+  return kinds;
+}
 
 std::vector<CraftedMember> crafted(const std::vector<Member>& members) {
   std::vector<CraftedMember> result;
@@ -44,7 +64,7 @@ class HostileArchive : public UpdatePackageTest {
 };
 
 TEST_F(HostileArchive, TheStandInsRebuildAnHonestArchive) {
-  for (const ArchiveKind& kind : ARCHIVE_KINDS) {
+  for (const ArchiveKind& kind : archive_kinds()) {
     SCOPED_TRACE(kind.type);
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
@@ -63,7 +83,7 @@ TEST_F(HostileArchive, TheStandInsRebuildAnHonestArchive) {
 }
 
 TEST_F(HostileArchive, MembersThatCouldLandOutsideAreRefused) {
-  for (const ArchiveKind& kind : ARCHIVE_KINDS) {
+  for (const ArchiveKind& kind : archive_kinds()) {
     fresh_root("case");
     fs::create_directories(outside());
     const std::string target = (outside() / "x").string();
@@ -96,7 +116,7 @@ TEST_F(HostileArchive, MembersThatCouldLandOutsideAreRefused) {
 // Before the mend PKUNZIP.EXE succeeded on an empty ZIP without running unzip, and the run failed
 // later on its first delta, as if the applier were at fault.
 TEST_F(HostileArchive, AnOldArchiveWithoutMembersFailsItsUnpacker) {
-  for (const ArchiveKind& kind : ARCHIVE_KINDS) {
+  for (const ArchiveKind& kind : archive_kinds()) {
     SCOPED_TRACE(kind.type);
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
@@ -286,8 +306,8 @@ TEST_F(HostileArchive, AnApplierPlantedInTheArchiveIsNeverRun) {
 // An index that lists one member twice (in two spellings) would make an archive that no unpacker
 // here accepts: every packer refuses it, and nothing is left under the new archive's name.
 TEST_F(HostileArchive, AMemberListedTwiceMakesNoArchive) {
-  for (const char* packer : {"lzh", "arj", "zip"}) {
-    SCOPED_TRACE(packer);
+  for (const testsupport::ArchiverRow& packer : testsupport::archiver_rows()) {
+    SCOPED_TRACE(packer.type);
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
     Package package = package_with_two_deltas();
@@ -297,12 +317,9 @@ TEST_F(HostileArchive, AMemberListedTwiceMakesNoArchive) {
     std::string archive = standin_tests::lzh_bytes(crafted(package.old_members));
     write_package(package, "LZH", &archive);
     Snapshot before = snapshot(root());
-    testsupport::RunResult result = run({"lzh", packer, old_dir().string()});
-    std::string type = packer;
-    for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const std::string program = type == "LZH" ? "LHA.EXE" : type == "ARJ" ? "ARJ.EXE" : "PKZIP.EXE";
+    testsupport::RunResult result = run({"lzh", packer.type, old_dir().string()});
     EXPECT_EQ(result.exit_code, 255) << describe(result);
-    EXPECT_EQ(last_error_line(result), "Error: " + program + " failed");
+    EXPECT_EQ(last_error_line(result), "Error: " + packer.pack_program + " failed");
     EXPECT_EQ(changed_entries(before, snapshot(root())), std::vector<std::string>{});
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/archiver_rows.h"
 #include "support/fake_programs.h"
 #include "support/reference_digest.h"
 #include "support/files.h"
@@ -73,7 +74,7 @@ class EditionDirBuild : public ::testing::Test {
   RunResult run_codlgen(const std::string& ndx, const std::string& old_index,
                         const std::string& new_index) {
     testsupport::TempDir dir;
-    for (const char* program : {"LHA.EXE", "ARJ.EXE", "PKZIP.EXE", "PKUNZIP.EXE"})
+    for (const std::string& program : testsupport::archiver_programs())
       testsupport::install_fake_program(dir / "bin", program);
     testsupport::write_file(dir / "start" / "codlings.ndx", ndx);
     testsupport::write_file(dir / "start" / "codlings.old", old_index);
@@ -99,7 +100,9 @@ const std::string ALL_VALIDATED =
     "Reading CODLINGS.OLD - CODLINGS.OLD validated\n"
     "Reading CODLINGS.NEW - CODLINGS.NEW validated\n";
 
-TEST_F(EditionDirBuild, AcceptsExactlyTheIndexFilesOfItsEdition) {
+// One test for all that the build shows, since every test of this program builds the project
+// anew in a process of its own.
+TEST_F(EditionDirBuild, AcceptsExactlyItsIndexFilesAndInstallsAlone) {
   ASSERT_EQ(configured_.exit_code, 0) << testsupport::describe(configured_);
   ASSERT_EQ(built_.exit_code, 0) << testsupport::describe(built_);
   // Configured without a build type, as a publisher would: an optimised build.
@@ -132,12 +135,9 @@ TEST_F(EditionDirBuild, AcceptsExactlyTheIndexFilesOfItsEdition) {
     EXPECT_EQ(result.err, c.err);
     EXPECT_EQ(result.exit_code, 255);
   }
-}
 
-// A build of the codlgen target alone installs: the stand-ins, which it did not build, are left
-// out; codlgen (and codldiff, which computed its digests) and the manual pages go in.
-TEST_F(EditionDirBuild, InstallsABuildOfCodlgenAlone) {
-  ASSERT_EQ(built_.exit_code, 0) << testsupport::describe(built_);
+  // The build of the codlgen target alone installs: the stand-ins, which it did not build, are
+  // left out; codlgen (and codldiff, which computed its digests) and the manual pages go in.
   std::filesystem::path prefix = root_->path() / "prefix";
   RunResult installed = run_cmake({"--install", (root_->path() / "build").string(), "--prefix",
                                    prefix.string()});

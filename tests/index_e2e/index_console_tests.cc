@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "support/archiver_rows.h"
 #include "support/binaries.h"
 #include "support/fake_programs.h"
 #include "support/files.h"
@@ -36,7 +37,7 @@ std::string digest(const std::string& content) { return reference::digest(conten
 class IndexStage : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* program : {"LHA.EXE", "ARJ.EXE", "PKZIP.EXE", "PKUNZIP.EXE"})
+    for (const std::string& program : testsupport::archiver_programs())
       testsupport::install_fake_program(dir_ / "bin", program);
     std::filesystem::create_directories(dir_ / "start");
     std::filesystem::create_directories(dir_ / "old");

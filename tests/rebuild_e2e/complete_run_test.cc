@@ -2,6 +2,7 @@
 // the response file as the pack program saw it, the new archive and what is left afterwards.
 #include <gtest/gtest.h>
 
+#include "support/archiver_rows.h"
 #include "support/update_package.h"
 
 namespace rebuild_test {
@@ -22,6 +23,30 @@ struct ArchiveTypes {
 };
 
 void PrintTo(const ArchiveTypes& types, std::ostream* out) { *out << types.rd_arc << "->" << types.wr_arc; }
+
+// The type as an argument, in one of three spellings: codlgen takes it in any case.
+std::string spelled(const std::string& type, size_t spelling) {
+  std::string word = type;
+  for (size_t i = 0; i < word.size(); ++i) {
+    bool upper = spelling % 3 == 2 || (spelling % 3 == 1 && i == 0);
+    if (!upper && word[i] >= 'A' && word[i] <= 'Z') word[i] = static_cast<char>(word[i] - 'A' + 'a');
+  }
+  return word;
+}
+
+// Every type of the archiver table is read once and written once: each row's archive is
+// rebuilt into the next row's type.
+std::vector<ArchiveTypes> every_type_once() {
+  const std::vector<testsupport::ArchiverRow>& rows = testsupport::archiver_rows();
+  std::vector<ArchiveTypes> runs;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const testsupport::ArchiverRow& rd = rows[i];
+    const testsupport::ArchiverRow& wr = rows[(i + 1) % rows.size()];
+    runs.push_back({spelled(rd.type, i), spelled(wr.type, i + 1), rd.type, rd.unpack_program,
+                    rd.unpack_words, wr.type, wr.pack_program, wr.pack_words});
+  }
+  return runs;
+}
 
 Words concat(Words head, const Words& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
@@ -104,11 +129,7 @@ TEST_P(CompleteRunTest, RebuildsTheNewEditionAndCleansUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ArchiveTypes, CompleteRunTest,
-    ::testing::Values(
-        ArchiveTypes{"lzh", "zip", "LZH", "LHA.EXE", {"e", "-a1"}, "ZIP", "PKZIP.EXE", {"-a"}},
-        ArchiveTypes{"Zip", "arj", "ZIP", "PKUNZIP.EXE", {"-e"}, "ARJ", "ARJ.EXE", {"a", "-!@", "-e"}},
-        ArchiveTypes{"arj", "LZH", "ARJ", "ARJ.EXE", {"e"}, "LZH", "LHA.EXE", {"a"}}),
+    ArchiveTypes, CompleteRunTest, ::testing::ValuesIn(every_type_once()),
     [](const auto& info) { return info.param.rd_type + "_to_" + info.param.wr_type; });
 
 // A program found in the starting directory keeps its bare name, and a relative directory

@@ -100,8 +100,8 @@ std::string tool_outcome(ArchiveFormat format, const std::string& bytes) {
   return said + entries_made(out);
 }
 
-// The names the stand-in expects the tool to write for an accepted shape, folded, in the form
-// of the table.
+// The names the stand-in expects the tool to write for an accepted shape, in the form of the
+// table; compared with what the tool made once both are folded to one case.
 std::string written_names(ArchiveFormat format, const std::string& bytes) {
   standins::ArchiveInput input(bytes);
   std::vector<std::string> names;
@@ -122,7 +122,7 @@ void expect_the_tool_agrees(ArchiveFormat format, const std::vector<HeaderShape>
     EXPECT_EQ(made, shape.tool);
     // What the stand-in accepts, the tool unpacks, under the names the stand-in expects.
     if (shape.outcome.rfind("accepted: ", 0) == 0) {
-      EXPECT_EQ(standins::folded_name(made), written_names(format, shape.bytes));
+      EXPECT_EQ(standins::folded_name(made), standins::folded_name(written_names(format, shape.bytes)));
     }
   }
 }

@@ -24,6 +24,7 @@ TEST(PathResolver, ResolvesEveryEntryAsTheSingleLookupDoes) {
   write_file(root / "KEPT.DAT", "c");
   write_file(root / "$odl$.wrk" / "readme.txt", "d");
   write_file(root / "$odl$.wrk" / "Sub" / "deep.txt", "e");
+  write_file(root / "1:Colon.txt", "f");  // a colon after a digit is no drive
   fs::create_directory(root / "Empty");
   const char* const entries[] = {
       "ONE.TXT", "one.txt", "One.TXT",                 // one spelling on disk
@@ -32,6 +33,7 @@ TEST(PathResolver, ResolvesEveryEntryAsTheSingleLookupDoes) {
       "$ODL$.WRK\\SUB\\DEEP.TXT", "$odl$.wrk\\sub/Deep.Txt",
       "MISSING.TXT", "$ODL$.WRK\\MISSING.TXT", "NODIR\\X.TXT",  // as spelled
       "$ODL$.WRK\\", "$ODL$.WRK", "EMPTY", ".", "$ODL$.WRK\\..", ".\\ONE.TXT",
+      "1:COLON.TXT", "1:colon.txt",
   };
   const fs::path before = fs::current_path();
   fs::current_path(root.path());
@@ -41,6 +43,7 @@ TEST(PathResolver, ResolvesEveryEntryAsTheSingleLookupDoes) {
     EXPECT_EQ(normal(resolver.host_path(entry)), normal(standins::host_path(entry)));
   }
   EXPECT_THROW(resolver.host_path("C:\\ONE.TXT"), standins::Failure);
+  EXPECT_THROW(resolver.host_path("c:ONE.TXT"), standins::Failure);
   fs::current_path(before);
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
+#include "support/archiver_rows.h"
 #include "support/files.h"
 
 namespace standin_tests {
@@ -71,11 +73,20 @@ std::vector<std::string> joined(std::vector<std::string> front, const std::vecto
   return front;
 }
 
-}  // namespace
+// What the tests need of each type besides the archiver table's row: archives made by hand, and
+// the real tools to check and make them. A type of the table without them fails here.
+struct TypeTools {
+  std::string type;
+  std::function<std::string(const std::vector<CraftedMember>&)> craft;
+  std::function<testsupport::RunResult(const fs::path& archive, const fs::path& dir)> unpack;
+  std::function<testsupport::RunResult(const fs::path& dir, const fs::path& archive,
+                                       const std::vector<std::string>& files)>
+      pack;
+};
 
-const std::vector<ArchiveType>& archive_types() {
-  static const std::vector<ArchiveType> types{
-      {"LZH", ".LZH", "LHA.EXE", {"e", "-a1"}, "LHA.EXE", {"a"}, lzh_bytes,
+const std::vector<TypeTools>& type_tools() {
+  static const std::vector<TypeTools> tools{
+      {"LZH", lzh_bytes,
        [](const fs::path& archive, const fs::path& dir) {
          fs::create_directories(dir);
          return host("lhasa", {"-xqw=" + dir.string(), archive.string()}, dir);
@@ -83,7 +94,7 @@ const std::vector<ArchiveType>& archive_types() {
        [](const fs::path& dir, const fs::path& archive, const std::vector<std::string>& files) {
          return host("jlha", joined({"aq", archive.string()}, files), dir);
        }},
-      {"ARJ", ".ARJ", "ARJ.EXE", {"e"}, "ARJ.EXE", {"a", "-!@", "-e"}, arj_bytes,
+      {"ARJ", arj_bytes,
        [](const fs::path& archive, const fs::path& dir) {
          fs::create_directories(dir);
          return host("arj", {"x", "-y", archive.string(), dir.string() + "/"}, dir);
@@ -91,7 +102,7 @@ const std::vector<ArchiveType>& archive_types() {
        [](const fs::path& dir, const fs::path& archive, const std::vector<std::string>& files) {
          return host("arj", joined({"a", "-y", archive.string()}, files), dir);
        }},
-      {"ZIP", ".ZIP", "PKUNZIP.EXE", {"-e"}, "PKZIP.EXE", {"-a"}, zip_bytes,
+      {"ZIP", zip_bytes,
        [](const fs::path& archive, const fs::path& dir) {
          fs::create_directories(dir);
          return host("unzip", {"-qq", archive.string(), "-d", dir.string()}, dir);
@@ -100,6 +111,26 @@ const std::vector<ArchiveType>& archive_types() {
          return host("zip", joined({"-q", archive.string()}, files), dir);
        }},
   };
+  return tools;
+}
+
+}  // namespace
+
+const std::vector<ArchiveType>& archive_types() {
+  static const std::vector<ArchiveType> types = [] {
+    std::vector<ArchiveType> made;
+    for (const testsupport::ArchiverRow& row : testsupport::archiver_rows()) {
+      auto tools = std::find_if(type_tools().begin(), type_tools().end(),
+                                [&](const TypeTools& t) { return t.type == row.type; });
+      if (tools == type_tools().end()) {
+        ADD_FAILURE() << "no test tools for the archive type " << row.type << " in standin_harness.cc";
+        continue;
+      }
+      made.push_back({row.type, "." + row.type, row.unpack_program, row.unpack_words,
+                      row.pack_program, row.pack_words, tools->craft, tools->unpack, tools->pack});
+    }
+    return made;
+  }();
   return types;
 }
 

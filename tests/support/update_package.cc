@@ -8,6 +8,7 @@
 
 #include "index/file_digest.h"
 #include "platform/platform.h"
+#include "support/archiver_rows.h"
 
 namespace update_package {
 
@@ -16,8 +17,6 @@ namespace {
 // Digest settings other than the built-in ones, so that a run with the wrong settings fails.
 constexpr const char* CRC_START = "0x1D0F";
 constexpr const char* PERMUTATION = "70615243";
-
-const char* const ARCHIVERS[] = {"LHA.EXE", "ARJ.EXE", "PKZIP.EXE", "PKUNZIP.EXE"};
 
 #ifdef _WIN32
 constexpr const char* PATH_SEPARATOR = ";";
@@ -200,14 +199,14 @@ void UpdatePackageTest::fresh_root(const std::string& name) {
 }
 
 void UpdatePackageTest::use_fake_programs() {
-  for (const char* name : ARCHIVERS) copy_program(fake_tool_binary(), bin(), name);
+  for (const std::string& name : testsupport::archiver_programs()) copy_program(fake_tool_binary(), bin(), name);
   // The applier of the update package lies in the starting directory.
   copy_program(fake_tool_binary(), start(), "MENDO.EXE");
   path_ = bin().string();
 }
 
 void UpdatePackageTest::use_standins(const fs::path& standins_dir) {
-  for (const char* name : ARCHIVERS) copy_program(standins_dir / name, bin(), name);
+  for (const std::string& name : testsupport::archiver_programs()) copy_program(standins_dir / name, bin(), name);
   copy_program(standins_dir / "MENDO.EXE", start(), "MENDO.EXE");
   path_ = bin().string() + PATH_SEPARATOR + "/usr/bin" + PATH_SEPARATOR + "/bin";
 }

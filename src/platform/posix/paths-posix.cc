@@ -4,8 +4,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include "platform/ascii_case.h"
 #include "platform/bounded_text.h"
+#include "platform/dos_lookup.h"
 #include "platform/posix/host_path-posix.h"
 #include "platform/posix/system_calls-posix.h"
 #include "platform/platform.h"
@@ -14,19 +14,6 @@ namespace platform {
 namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-bool has_drive_prefix(const char* path) {
-  char c = path[0];
-  bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  return letter && path[1] == ':';
-}
-
-bool equal_ignoring_case(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (!same_ignoring_case(*a, *b)) return false;
-  }
-  return *a == *b;
-}
 
 // The directory that the components resolved so far name ("." before the first of a relative path).
 const char* directory_of(const TextBuffer& resolved) {
@@ -38,15 +25,15 @@ bool entry_present(const char* path) {
   return sys::lstat(path, &info) == 0;
 }
 
-// Copies into found the name in dir that equals component without regard to case, the first such
-// name in byte order; false when there is none (or dir cannot be read).
-bool find_case_insensitive(const char* dir, const char* component, FixedText<NAME_MAX + 1>& found) {
+// Copies into found the entry of dir that component names by the lookup rule (dos_lookup.h);
+// false when there is none (or dir cannot be read).
+bool find_entry(const char* dir, const char* component, FixedText<NAME_MAX + 1>& found) {
   DIR* stream = sys::opendir(dir);
   if (stream == nullptr) return false;
   bool any = false;
   while (const dirent* entry = sys::readdir(stream)) {
-    if (!equal_ignoring_case(entry->d_name, component)) continue;
-    if (!any || strcmp(entry->d_name, found.c_str()) < 0) any = found.assign(entry->d_name);
+    if (better_entry_for(component, entry->d_name, any ? found.c_str() : nullptr))
+      any = found.assign(entry->d_name);
   }
   sys::closedir(stream);
   return any;
@@ -59,13 +46,14 @@ bool append_component(TextBuffer& resolved, const char* component) {
   if (needs_separator && !resolved.append_char('/')) return false;
   if (!resolved.append(component)) return false;
 
+  // The exact spelling is asked of the host first: it needs no read of the directory.
   bool dot_name = strcmp(component, ".") == 0 || strcmp(component, "..") == 0;
   if (dot_name || entry_present(resolved.c_str())) return true;
 
   // No exact match: look for another spelling in the directory resolved so far.
   resolved.data()[base_length] = '\0';
   FixedText<NAME_MAX + 1> found;
-  bool other_spelling = find_case_insensitive(directory_of(resolved), component, found);
+  bool other_spelling = find_entry(directory_of(resolved), component, found);
   if (needs_separator && !resolved.append_char('/')) return false;
   return resolved.append(other_spelling ? found.c_str() : component);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ascii_case.h"
 #include "platform/platform.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/console_attachment.h"
@@ -83,7 +84,7 @@ bool is_batch_file(const char* path) {
   size_t length = std::strlen(path);
   if (length < 4) return false;
   const char* extension = path + length - 4;
-  return _stricmp(extension, ".BAT") == 0 || _stricmp(extension, ".CMD") == 0;
+  return equal_ignoring_case(extension, ".BAT") || equal_ignoring_case(extension, ".CMD");
 }
 
 bool is_missing_file_error(DWORD error) {
