@@ -1,12 +1,20 @@
 // The progress line of codldiff make: on a terminal once the run takes over a second, nothing
 // when the output is not a terminal. The run is made slow by an xdelta3 found first along PATH
-// that waits more than a second before it does its work.
+// that waits more than a second before it does its work, or, where this process may watch the
+// opens of a file, by holding codldiff's open of the descriptions file, before the first pass.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/fanotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
 
 #include "codldiff/make_fixture.h"
 
@@ -38,8 +46,10 @@ class ProgressTest : public MakeTest {
     int exit_code = -1;
   };
 
-  // codldiff make with a pseudo-terminal as its standard output and error stream.
-  TerminalRun run_on_terminal() {
+  // codldiff make with a pseudo-terminal as its standard output and error stream; each open of
+  // the file held_open (when it is a descriptor of fanotify watching it) waits 1.2 s. Otherwise
+  // xdelta3 takes that long.
+  TerminalRun run_on_terminal(int held_open) {
     std::string program = codldiff_binary().string();
     std::vector<std::string> words = {program};
     words.insert(words.end(), MAKE_WORDS.begin(), MAKE_WORDS.end());
@@ -48,7 +58,7 @@ class ProgressTest : public MakeTest {
     argv.push_back(nullptr);
     std::string path_variable = "PATH=" + path();
     char delay[] = "XDELTA3_DELAY_MS=1200";
-    char* envp[] = {path_variable.data(), delay, nullptr};
+    char* envp[] = {path_variable.data(), held_open < 0 ? delay : nullptr, nullptr};
     std::string dir = temp_dir.path().string();
 
     TerminalRun run;
@@ -65,26 +75,77 @@ class ProgressTest : public MakeTest {
     }
     char buffer[4096];
     for (;;) {
-      pollfd fd = {master, POLLIN, 0};
-      if (poll(&fd, 1, 60000) <= 0) break;  // a safety net against a hung child only
+      pollfd fds[] = {{master, POLLIN, 0}, {held_open, POLLIN, 0}};
+      if (poll(fds, held_open < 0 ? 1 : 2, 60000) <= 0) break;  // a safety net against a hung child only
+      if (fds[1].revents & POLLIN) {
+        hold_the_opens(held_open);
+        continue;
+      }
       ssize_t got = read(master, buffer, sizeof buffer);
       if (got <= 0) break;  // EIO once the child is gone
       run.text.append(buffer, static_cast<size_t>(got));
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    // Given up on (after a minute of silence), it is ended rather than waited for.
+    if (waitpid(pid, &status, WNOHANG) != pid) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
     close(master);
     if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
     return run;
   }
+
+  // Lets the opens that wait go on, 1.2 s after they began.
+  static void hold_the_opens(int watch) {
+    alignas(fanotify_event_metadata) char events[4096];
+    ssize_t got = read(watch, events, sizeof events);
+    if (got <= 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    auto* event = reinterpret_cast<fanotify_event_metadata*>(events);
+    for (; FAN_EVENT_OK(event, got); event = FAN_EVENT_NEXT(event, got)) {
+      fanotify_response allow{event->fd, FAN_ALLOW};
+      ssize_t written = write(watch, &allow, sizeof allow);
+      (void)written;
+      close(event->fd);
+    }
+  }
+};
+
+// A watch on the opens of a file whose every open waits for this process to let it go on; -1
+// where this process may not watch them so (it needs CAP_SYS_ADMIN).
+class OpensHeld {
+ public:
+  explicit OpensHeld(const fs::path& file) : fd_(fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY)) {
+    if (fd_ >= 0 && fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpensHeld() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpensHeld(const OpensHeld&) = delete;
+  OpensHeld& operator=(const OpensHeld&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
 };
 
 TEST_F(ProgressTest, ALongRunShowsOneUpdatingLineOnATerminal) {
-  TerminalRun run = run_on_terminal();
+  // Held before the first pass, the run shows both passes; otherwise only the packing one, which
+  // waits for xdelta3.
+  OpensHeld descriptions(temp_dir / "descriptions");
+  TerminalRun run = run_on_terminal(descriptions.fd());
 
   ASSERT_EQ(run.exit_code, 0) << run.text;
-  // Three names: A.TXT, B.TXT and codlings.ndx. The packing pass, which waits for xdelta3,
-  // ends with its full count drawn.
+  // Three names: A.TXT, B.TXT and codlings.ndx. Each pass ends with its full count drawn.
+  if (descriptions.fd() >= 0) {
+    EXPECT_NE(run.text.find("\rcodldiff make: comparing, 3 of 3 members"), std::string::npos) << run.text;
+  } else {
+    std::cout << "[ NOTE     ] the comparing pass is not seen: this process may not hold the opens of a file\n";
+  }
   EXPECT_NE(run.text.find("\rcodldiff make: packing, 3 of 3 members"), std::string::npos) << run.text;
   // The line is blanked and the cursor back at its start before the summary.
   size_t summary = run.text.find("Package in out:");

@@ -283,7 +283,8 @@ TEST_F(KeptPackage, EveryInterruptPointLeavesThePackageAsItWas) {
 }
 
 // A signal that codlgen was started with ignored (nohup, a job started in the background) stays
-// ignored: sent by every child, each delta's and the pack's, it leaves the run to complete.
+// ignored, for codlgen and for every child it starts: sent by every child, each delta's and the
+// pack's, it leaves the run to complete.
 TEST_F(KeptPackage, ASignalIgnoredAtStartLeavesTheRunToComplete) {
   for (int signal_number : {SIGHUP, SIGINT}) {
     SCOPED_TRACE(strsignal(signal_number));
@@ -292,10 +293,15 @@ TEST_F(KeptPackage, ASignalIgnoredAtStartLeavesTheRunToComplete) {
     ignore_at_start({signal_number});
     signalling(start(), "MENDO.EXE", signal_number);
     install(SIGNALLING_TOOL_BINARY, bin(), "PKZIP.EXE");
+    const fs::path record = root() / "disposition.txt";
+    set_env("RECORD_DISPOSITION", record.string());
+    set_env("RECORD_DISPOSITION_OF", std::to_string(signal_number));
 
     testsupport::RunResult result = run_standard();
 
     EXPECT_EQ(result.exit_code, 0) << describe(result);
+    // Three appliers and the packer.
+    EXPECT_EQ(lines_of(testsupport::read_file(record)), std::vector<std::string>(4, "ignored"));
     for (const Member& member : three_deltas().new_members)
       EXPECT_EQ(testsupport::read_file(start() / member.name), member.content) << member.name;
     EXPECT_TRUE(fs::exists(start() / "CODL2.ZIP"));

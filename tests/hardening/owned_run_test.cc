@@ -99,7 +99,8 @@ class BackgroundRun {
     if (out < 0 || err_fd < 0 || null_input < 0 || dup2(null_input, 0) < 0 || dup2(out, 1) < 0 ||
         dup2(err_fd, 2) < 0 || chdir(dir.c_str()) != 0)
       _exit(126);
-    signal(SIGPIPE, SIG_DFL);
+    // As from an interactive shell, whatever this test was started with.
+    for (int signal_number : {SIGPIPE, SIGINT, SIGHUP, SIGQUIT, SIGTERM}) signal(signal_number, SIG_DFL);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -254,29 +255,43 @@ TEST_F(OwnedRun, AFifoUnderANameTheRunOpensIsRefusedAtOnce) {
   }
 }
 
-// An interrupt of codlgen alone (SIGTERM from another process, not the terminal's Ctrl-C, which
-// reaches the child as well) while it waits for a child: the child gets the same signal, and one
-// that ignores it is killed after a grace period. Before, codlgen waited as long as the child ran.
+// An interrupt of codlgen alone (from another process, not the terminal's Ctrl-C, which reaches
+// the child as well) while it waits for a child: the child gets the same signal (SIGQUIT as
+// SIGTERM, which leaves no core dump), so that a stand-in can clean up, and one that ignores it
+// is killed after a grace period. Before, codlgen waited as long as the child ran.
 TEST_F(OwnedRun, AnInterruptEndsTheWaitForAChild) {
-  for (bool ignoring : {false, true}) {
-    SCOPED_TRACE(ignoring ? "a child that ignores it" : "a plain child");
+  struct Case {
+    int sent;
+    bool ignoring;
+    int handed_on;  // 0: none that the child saw
+  };
+  const std::vector<Case> cases{
+      {SIGTERM, false, SIGTERM}, {SIGINT, false, SIGINT}, {SIGHUP, false, SIGHUP},
+      {SIGQUIT, false, SIGTERM}, {SIGTERM, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sent)) + (c.ignoring ? ", a child that ignores it" : ", a plain child"));
     fresh_root("case");
     write_package(package_with_two_deltas());
     install(SIGNALLING_TOOL_BINARY, bin(), "LHA.EXE");
     set_env("HARDENING_FAKE_TOOL", fake_tool_binary().string());
     set_env("WAIT_FOR_FILE", (root() / "never").string());
-    if (ignoring) set_env("IGNORE_SIGNAL", std::to_string(SIGTERM));
+    const fs::path record = root() / "interrupt.txt";
+    set_env("RECORD_INTERRUPT", record.string());
+    set_env("IGNORE_SIGNAL", c.ignoring ? std::to_string(c.sent) : "");
     Snapshot before = snapshot(start());
     BackgroundRun codlgen(*this, {"lzh", "zip", old_dir().string()}, root() / "err.txt");
     ASSERT_TRUE(eventually([&] { return !children_of(codlgen.pid()).empty(); }));
     pid_t child = children_of(codlgen.pid())[0];
+    ASSERT_TRUE(eventually([&] { return fs::exists(record); })) << "the child never got ready";
 
-    kill(codlgen.pid(), SIGTERM);
+    kill(codlgen.pid(), c.sent);
 
     ASSERT_TRUE(codlgen.ended_within(25)) << "codlgen still waits for its child";
-    EXPECT_TRUE(ended_by(codlgen.status(), SIGTERM)) << codlgen.status();
+    EXPECT_TRUE(ended_by(codlgen.status(), c.sent)) << codlgen.status();
     EXPECT_EQ(codlgen.err(), "Error: interrupted\n");
     EXPECT_TRUE(kill(child, 0) != 0 && errno == ESRCH) << "the child outlived codlgen";
+    EXPECT_EQ(testsupport::read_file(record), c.handed_on == 0 ? "" : std::to_string(c.handed_on) + "\n");
     EXPECT_EQ(changed_entries(before, snapshot(start())), std::vector<std::string>{});
   }
 }

@@ -5,8 +5,11 @@
 // when that is set, sends its standard output to /dev/null when QUIET is set, and then hands the
 // whole command line on to the fake tool at HARDENING_FAKE_TOOL. The signal arrives while codlgen
 // waits for this child, so the run must act on it once the child has ended. When RECORD_SIGPIPE
-// names a file, it first appends a line to it: whether it was started with SIGPIPE ignored; when
-// RECORD_DESCRIPTORS does, which of the standard descriptors it was started without ("0 1 2 open"
+// names a file, it first appends a line to it: whether it was started with SIGPIPE ignored
+// ("ignored" or "default"); RECORD_DISPOSITION the same for the signal numbered
+// RECORD_DISPOSITION_OF; RECORD_INTERRUPT names a file it makes empty once it is ready to write
+// into it the number of the first of SIGINT, SIGTERM, SIGHUP and SIGQUIT that reaches it, by
+// which it then ends; when RECORD_DESCRIPTORS does, which of the standard descriptors it was started without ("0 1 2 open"
 // when none). IGNORE_SIGNAL (a number) is a signal it ignores from the start. OUTLIVE_PARENT, when
 // set and not empty, keeps it alive when codlgen ends (it drops the death signal codlgen gave
 // it), as a program does on a host without one, or one that takes its time to end.
@@ -74,19 +77,45 @@ void signal_in_order(pid_t parent, const std::string& numbers) {
   }
 }
 
+const char* interrupt_record = nullptr;
+
+// Writes the signal's number into interrupt_record, then ends by it.
+extern "C" void record_interrupt(int signal_number) {
+  int fd = open(interrupt_record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    char text[3] = {static_cast<char>('0' + signal_number / 10), static_cast<char>('0' + signal_number % 10), '\n'};
+    const bool one_digit = signal_number < 10;
+    ssize_t written = write(fd, text + one_digit, sizeof text - one_digit);
+    (void)written;
+    close(fd);
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// Appends "ignored" or "default" to the file: how the signal was when this program started.
+void record_disposition(const char* file, int signal_number) {
+  struct sigaction current {};
+  sigaction(signal_number, nullptr, &current);
+  std::ofstream(file, std::ios::app) << (current.sa_handler == SIG_IGN ? "ignored" : "default") << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (const char* outlive = std::getenv("OUTLIVE_PARENT"); outlive && *outlive) prctl(PR_SET_PDEATHSIG, 0);
   std::string descriptors = missing_descriptors();
-  if (const char* ignored = std::getenv("IGNORE_SIGNAL")) signal(std::atoi(ignored), SIG_IGN);
+  if ((interrupt_record = std::getenv("RECORD_INTERRUPT")) != nullptr)
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(number, record_interrupt);
+  if (const char* ignored = std::getenv("IGNORE_SIGNAL"); ignored && *ignored) signal(std::atoi(ignored), SIG_IGN);
+  // Ready once every disposition above is in place.
+  if (interrupt_record != nullptr) std::ofstream ready(interrupt_record);
   if (const char* record = std::getenv("RECORD_DESCRIPTORS"))
     std::ofstream(record, std::ios::app) << descriptors << "\n";
-  if (const char* record = std::getenv("RECORD_SIGPIPE")) {
-    struct sigaction current {};
-    sigaction(SIGPIPE, nullptr, &current);
-    std::ofstream(record, std::ios::app) << (current.sa_handler == SIG_IGN ? "ignored" : "default") << "\n";
-  }
+  if (const char* record = std::getenv("RECORD_SIGPIPE")) record_disposition(record, SIGPIPE);
+  const char* disposition_of = std::getenv("RECORD_DISPOSITION_OF");
+  if (const char* record = std::getenv("RECORD_DISPOSITION"); record && disposition_of)
+    record_disposition(record, std::atoi(disposition_of));
   const char* signal_number = std::getenv("SIGNAL_PARENT");
   const char* only_on = std::getenv("SIGNAL_PARENT_ON");
   if (signal_number && (!only_on || !*only_on || named_in(argc, argv, only_on))) {

@@ -168,21 +168,23 @@ constexpr bool BUILT_FOR_512_BITS = true;
 // The choice held to the processor as the kernel describes it, not as the dispatch detects it:
 // the 512-bit folding where the processor has the 512-bit registers and their carry-less
 // multiplication, the 128-bit folding where it has only PCLMULQDQ (with SSSE3's byte shuffle),
-// the tables elsewhere.
+// the tables elsewhere. Each folding is offered exactly where the processor has what it needs,
+// the 128-bit one also beside the 512-bit one.
 TEST(CrcChosenPath, IsTheFastestPathTheProcessorOffers) {
   bool readable = false;
   const std::set<std::string> flags = kernel_cpu_flags(readable);
   if (!readable) GTEST_SKIP() << "no /proc/cpuinfo to learn the processor's features from";
   auto has = [&](const char* flag) { return flags.count(flag) != 0; };
-  CrcPath expected = CrcPath::portable;
-  if (has("pclmulqdq") && has("ssse3")) {
-    expected = CrcPath::folding128;
-    if (BUILT_FOR_512_BITS && has("avx512f") && has("avx512bw") && has("vpclmulqdq")) expected = CrcPath::folding512;
-  }
+  const bool folds_128 = has("pclmulqdq") && has("ssse3");
+  const bool folds_512 = BUILT_FOR_512_BITS && folds_128 && has("avx512f") && has("avx512bw") && has("vpclmulqdq");
+  const CrcPath expected = folds_512 ? CrcPath::folding512 : folds_128 ? CrcPath::folding128 : CrcPath::portable;
   const std::vector<unsigned char> data = random_bytes(4096, 6);
   EXPECT_EQ(crc16_update(0xFFFF, data.data(), data.size()), reference::crc_bitwise(0xFFFF, data.data(), data.size()));
 
   EXPECT_EQ(path_name(crc_path_chosen()), path_name(expected));
+  EXPECT_EQ(crc_path_available(CrcPath::folding128), folds_128);
+  EXPECT_EQ(crc_path_available(CrcPath::folding512), folds_512);
+  EXPECT_TRUE(crc_path_available(CrcPath::portable));
 }
 
 }  // namespace

@@ -222,13 +222,17 @@ INSTANTIATE_TEST_SUITE_P(Users, ConfinedTool, ::testing::Values(RunAs::test_user
                          [](const auto& info) { return info.param == RunAs::nobody ? "Nobody" : "TestUser"; });
 
 TEST_F(Confinement, AToolMayWriteBeneathTheWritableDirectoryFromASubdirectory) {
-  install_writer("create ../Packed.Arc packed\ncreate /dev/null discarded\n");
+  // Opening the null device for writing, and truncating it on the way, is allowed as well.
+  install_writer("print-to ../Said.Txt\nreport\ncreate ../Packed.Arc packed\ncreate /dev/null discarded\n");
   fs::create_directory(work / "in");
   PathSetTo path(bin);
 
   standins::run_host_tool({"TEST.EXE", "writer", "none"}, {}, standins::HostToolRun{work / "in", work});
 
-  EXPECT_EQ(snapshot(work), (std::map<std::string, std::string>{{"Packed.Arc", "packed"}, {"in", "<dir>"}}));
+  EXPECT_EQ(snapshot(work), (std::map<std::string, std::string>{
+                                {"Packed.Arc", "packed"},
+                                {"Said.Txt", "create ../Packed.Arc packed: ok\ncreate /dev/null discarded: ok\n"},
+                                {"in", "<dir>"}}));
 }
 
 // An ARJ member, made on MS-DOS, whose name position lies inside a double slash: arj writes it
