@@ -2,8 +2,7 @@
 // the real stand-ins, which must refuse what could land outside the working directory.
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "crafted_archives.h"
 #include "support/archiver_rows.h"
 #include "support/update_package.h"
 #include "standins/archive_bytes.h"
@@ -16,37 +15,6 @@ namespace {
 using standin_tests::CraftedKind;
 using standin_tests::CraftedMember;
 using testsupport::describe;
-
-struct ArchiveKind {
-  std::string type;      // the archive type argument and extension
-  std::string unpacker;  // named in the failure
-  std::string (*craft)(const std::vector<CraftedMember>&);
-};
-
-// Each type of the archiver table, with the archives the stand-in tests make by hand. Made once
-// main runs, after the table itself.
-std::vector<ArchiveKind> make_archive_kinds() {
-  using Craft = std::string (*)(const std::vector<CraftedMember>&);
-  const std::map<std::string, Craft> crafts = {
-      {"LZH", standin_tests::lzh_bytes},
-      {"ARJ", standin_tests::arj_bytes},
-      {"ZIP", standin_tests::zip_bytes},
-  };
-  std::vector<ArchiveKind> kinds;
-  for (const testsupport::ArchiverRow& row : testsupport::archiver_rows()) {
-    auto craft = crafts.find(row.type);
-    if (craft == crafts.end())
-      ADD_FAILURE() << "no hand-made archives of the type " << row.type;
-    else
-      kinds.push_back({row.type, row.unpack_program, craft->second});
-  }
-  return kinds;
-}
-
-const std::vector<ArchiveKind>& archive_kinds() {
-  static const std::vector<ArchiveKind> kinds = make_archive_kinds();
-  return kinds;
-}
 
 std::vector<CraftedMember> crafted(const std::vector<Member>& members) {
   std::vector<CraftedMember> result;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "crafted_archives.h"
 #include "standins/archive_bytes.h"
 #include "support/update_package.h"
 
@@ -25,18 +26,6 @@ namespace {
 using standin_tests::CraftedMember;
 using testsupport::describe;
 
-struct UnpackTool {
-  std::string type;  // the archive type argument and extension
-  std::string tool;  // the host tool its stand-in runs
-  std::string (*craft)(const std::vector<CraftedMember>&);
-};
-
-const std::vector<UnpackTool> UNPACK_TOOLS = {
-    {"LZH", "lhasa", standin_tests::lzh_bytes},
-    {"ARJ", "arj", standin_tests::arj_bytes},
-    {"ZIP", "unzip", standin_tests::zip_bytes},
-};
-
 // A package without deltas (the stand-in applier wants real ones): alpha.txt kept, taken from the
 // old archive into the new one, and delta.txt added.
 Package kept_and_added() {
@@ -47,10 +36,10 @@ Package kept_and_added() {
   return package;
 }
 
-std::string old_archive_of(const Package& package, const UnpackTool& unpack) {
+std::string old_archive_of(const Package& package, const ArchiveKind& kind) {
   std::vector<CraftedMember> members;
   for (const Member& member : package.old_members) members.push_back({member.name, member.content});
-  return unpack.craft(members);
+  return kind.craft(members);
 }
 
 bool eventually(const std::function<bool()>& holds, int seconds = 30) {
@@ -170,12 +159,12 @@ class OwnedRun : public UpdatePackageTest {
 // own, and rewrites them once codlgen has checked them: without the stand-in ending that process,
 // the new archive held the rewritten bytes and the run exited 0.
 TEST_F(OwnedRun, NothingAnUnpackToolLeavesBehindChangesAMemberAfterItsCheck) {
-  for (const UnpackTool& unpack : UNPACK_TOOLS) {
+  for (const ArchiveKind& unpack : archive_kinds()) {
     SCOPED_TRACE(unpack.type);
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
     fs::path tools = root() / "tools";
-    install(MEDDLING_TOOL_BINARY, tools, unpack.tool);
+    install(MEDDLING_TOOL_BINARY, tools, unpack.host_tool);
     set_env("PATH", tools.string() + ":" + bin().string() + ":/usr/bin:/bin");
     Package package = kept_and_added();
     std::string archive = old_archive_of(package, unpack);
@@ -195,7 +184,7 @@ TEST_F(OwnedRun, NothingAnUnpackToolLeavesBehindChangesAMemberAfterItsCheck) {
 TEST_F(OwnedRun, StartedWithoutStandardInputTheRunCompletes) {
   use_standins(CODLGEN_STANDINS_DIR);
   Package package = kept_and_added();
-  std::string archive = old_archive_of(package, UNPACK_TOOLS[2]);
+  std::string archive = old_archive_of(package, archive_kind("ZIP"));
   write_package(package, "ZIP", &archive);
 
   testsupport::RunResult result = run(
@@ -241,7 +230,7 @@ TEST_F(OwnedRun, AFifoUnderANameTheRunOpensIsRefusedAtOnce) {
     fresh_root("case");
     use_standins(CODLGEN_STANDINS_DIR);
     Package package = kept_and_added();
-    std::string archive = old_archive_of(package, UNPACK_TOOLS[2]);
+    std::string archive = old_archive_of(package, archive_kind("ZIP"));
     write_package(package, "ZIP", &archive);
     fs::remove(start() / name);
     ASSERT_EQ(mkfifo((start() / name).c_str(), 0600), 0);
@@ -373,7 +362,7 @@ TEST_F(OwnedRun, APackStandInDeliversNothingOnceCodlgenIsKilled) {
   testsupport::write_file(tools / "zip.go", go.string() + "\n");
   set_env("PATH", tools.string() + ":" + bin().string() + ":/usr/bin:/bin");
   Package package = kept_and_added();
-  std::string archive = old_archive_of(package, UNPACK_TOOLS[2]);
+  std::string archive = old_archive_of(package, archive_kind("ZIP"));
   write_package(package, "ZIP", &archive);
   BackgroundRun codlgen(*this, {"zip", "zip", old_dir().string()}, root() / "err.txt");
   auto zip_waits = [&] {

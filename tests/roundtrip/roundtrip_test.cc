@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 #include <set>
 #include <tuple>
 
 #include "roundtrip/editions.h"
 #include "roundtrip/host_archivers.h"
+#include "support/archiver_rows.h"
 #include "support/program_dirs.h"
 #include "support/test_support.h"
 
@@ -293,11 +295,25 @@ TEST_P(RoundTripTest, NewArchiveHoldsExactlyTheNewEdition) {
   }
 }
 
-const ArchiveType all_types[] = {ArchiveType::lzh, ArchiveType::arj, ArchiveType::zip};
+// Every type of the archiver table, in its order; a type of the table that the host archivers
+// here cannot pack and unpack is a test failure.
+std::vector<ArchiveType> archive_types() {
+  const ArchiveType with_host_tools[] = {ArchiveType::lzh, ArchiveType::arj, ArchiveType::zip};
+  std::vector<ArchiveType> types;
+  for (const testsupport::ArchiverRow& row : testsupport::archiver_rows()) {
+    auto type = std::find_if(std::begin(with_host_tools), std::end(with_host_tools),
+                             [&](ArchiveType t) { return type_extension(t) == row.type; });
+    if (type == std::end(with_host_tools))
+      ADD_FAILURE() << "no host archivers for the archive type " << row.type << " in host_archivers.cc";
+    else
+      types.push_back(*type);
+  }
+  return types;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     AllPairs, RoundTripTest,
-    ::testing::Combine(::testing::ValuesIn(all_types), ::testing::ValuesIn(all_types),
+    ::testing::Combine(::testing::ValuesIn(archive_types()), ::testing::ValuesIn(archive_types()),
                        ::testing::Values(EditionSource{"sample", &sample_edition, false},
                                          EditionSource{"corners", &corner_edition, true})),
     [](const ::testing::TestParamInfo<RoundTrip>& info) {
