@@ -2,7 +2,10 @@
 // unpacking an archive of 500 members, packing from a response file (kept members in the working
 // directory, spelled in upper case in the list and in lower case on disk, as codlgen's response
 // files and the unpacking tools make them; PKZIP.EXE also at 1,000 and 2,000 members, to show
-// whether its cost grows with the count alone), and MENDO.EXE on 100 deltas, one member at a time.
+// whether its cost grows with the count alone), and MENDO.EXE on 100 deltas, one member at a time,
+// beside xdelta3 alone, beside a minimal wrapper that starts xdelta3 and waits (the floor of one
+// more process) and beside the same wrapper with the stand-ins' confinement (the floor of one more
+// confined process).
 //
 //   standins_bench [--rounds N] [--section FILE]
 #include <algorithm>
@@ -27,6 +30,8 @@ struct Row {
   int members = 0;
   std::vector<double> stand_in_seconds, host_seconds;  // wall time, one per round
   std::vector<double> stand_in_cpu, host_cpu;          // user and system time, with children
+  std::vector<double> wrapper_seconds, wrapper_cpu;    // MENDO.EXE's row: the minimal wrapper's
+  std::vector<double> confined_seconds, confined_cpu;  // and the wrapper's with the confinement
 };
 
 Row make_row(const std::string& stand_in, const std::string& host_tool, const std::string& what, int members) {
@@ -138,32 +143,56 @@ class Bench {
     add(row, stand_in, run(dir, host(kind.host_unpacker), host_words));
   }
 
-  // Old members, new members and their deltas, made by xdelta3 itself.
+  // The working directory of a rebuild: the old members as an unpacking tool may write them (in
+  // lower case: lhasa does), and beside it the starting directory with the deltas, named as the
+  // members are in the index. The deltas are made by xdelta3 itself.
   fs::path deltas(int count) {
-    fs::path dir = root_ / "deltas";
-    fs::create_directories(dir);
+    fs::path start = root_ / "deltas";
+    fs::path work = start / WORK_DIR;
+    fs::create_directories(work);
     for (int i = 0; i < count; ++i) {
       std::string old_text = bench::generated_text(40000, static_cast<unsigned>(i));
-      bench::write_file(dir / ("old" + std::to_string(i)), old_text);
-      bench::write_file(dir / ("new" + std::to_string(i)), bench::changed_text(old_text, static_cast<unsigned>(i)));
-      run(dir, host("xdelta3"), {"xdelta3", "-e", "-q", "-s", "old" + std::to_string(i), "new" + std::to_string(i),
-                                 "delta" + std::to_string(i)});
+      std::string name = member_name(i);
+      bench::write_file(work / lower(name), old_text);
+      bench::write_file(start / "new", bench::changed_text(old_text, static_cast<unsigned>(i)));
+      run(work, host("xdelta3"), {"xdelta3", "-e", "-q", "-s", lower(name), "../new", "../" + name});
     }
-    return dir;
+    fs::remove(start / "new");
+    return work;
   }
 
-  // Every delta applied once by MENDO.EXE and once by xdelta3 alone; the sums of the runs.
-  void apply(Row& row, const fs::path& dir, int count) {
-    Cost with_stand_in, alone;
+  // Every delta applied once by MENDO.EXE, once by xdelta3 alone, once by xdelta3 under the
+  // minimal wrapper and once under the wrapper with the stand-ins' confinement, the order of the
+  // four rotating from delta to delta; the sums of the runs. MENDO.EXE is run as codlgen runs it,
+  // in the working directory: the member by its name in the index, the output "$$$.$$$", the
+  // delta "..\NAME". xdelta3 gets the host paths of the same files.
+  void apply(Row& row, const fs::path& work, int count) {
+    Cost with_stand_in, alone, wrapped, confined;
+    const fs::path xdelta3 = host("xdelta3");
+    const std::string output = "$$$.$$$";
     for (int i = 0; i < count; ++i) {
-      std::string n = std::to_string(i);
-      fs::remove(dir / "OUT");
-      fs::remove(dir / "out");
-      with_stand_in += run(dir, program("MENDO.EXE"), {"MENDO.EXE", "OLD" + n, "OUT", "DELTA" + n});
-      fs::remove(dir / "OUT");
-      alone += run(dir, host("xdelta3"), {"xdelta3", "-d", "-q", "-D", "-R", "-s", "old" + n, "delta" + n, "out"});
+      std::string name = member_name(i);
+      const std::vector<std::string> words{"xdelta3", "-d", "-q", "-D", "-R", "-s", lower(name), "../" + name, output};
+      std::vector<std::string> wrapper_words{"minimal_wrapper", xdelta3.string()};
+      wrapper_words.insert(wrapper_words.end(), words.begin(), words.end());
+      std::vector<std::string> confined_words = wrapper_words;
+      confined_words.insert(confined_words.begin() + 1, "--confined");
+      for (int k = 0; k < 4; ++k) {
+        fs::remove(work / output);
+        switch ((i + k) % 4) {
+          case 0: with_stand_in += run(work, program("MENDO.EXE"), {"MENDO.EXE", name, output, "..\\" + name}); break;
+          case 1: alone += run(work, xdelta3, words); break;
+          case 2: wrapped += run(work, MINIMAL_WRAPPER_BINARY, wrapper_words); break;
+          default: confined += run(work, MINIMAL_WRAPPER_BINARY, confined_words); break;
+        }
+      }
     }
+    fs::remove(work / output);
     add(row, with_stand_in, alone);
+    row.wrapper_seconds.push_back(wrapped.wall);
+    row.wrapper_cpu.push_back(wrapped.cpu);
+    row.confined_seconds.push_back(confined.wall);
+    row.confined_cpu.push_back(confined.cpu);
   }
 
   // The old archive of 500 members, packed by the host tool.
@@ -202,6 +231,69 @@ std::vector<double> extra_cpu_per_member(const Row& row) {
   return values;
 }
 
+// Per round: MENDO.EXE's time over xdelta3 alone as a multiple of the minimal wrapper's.
+std::vector<double> over_the_floor(const std::vector<double>& stand_in, const std::vector<double>& host,
+                                   const std::vector<double>& wrapper) {
+  std::vector<double> values;
+  for (size_t i = 0; i < host.size(); ++i) values.push_back((stand_in[i] - host[i]) / (wrapper[i] - host[i]));
+  return values;
+}
+
+// Per round: what one program costs per run beyond another.
+std::vector<double> per_run_extra(const std::vector<double>& program, const std::vector<double>& other, int runs) {
+  std::vector<double> values;
+  for (size_t i = 0; i < other.size(); ++i) values.push_back((program[i] - other[i]) / runs);
+  return values;
+}
+
+// MENDO.EXE, xdelta3 alone and the two wrappers: what each costs per run, what each adds to
+// xdelta3, the target on the ratio of MENDO.EXE's addition to the minimal wrapper's, and how
+// MENDO.EXE's excess over the minimal wrapper divides into the confinement and its own work.
+void write_mendo_floor(std::ofstream& out, const Row& mendo, int rounds) {
+  const double target = 1.3;
+  const int runs = mendo.members;
+  out << "\n### MENDO.EXE beside the floor of one more process\n\n"
+         "The same "
+      << runs << " deltas in every round (" << rounds
+      << " rounds), each applied by MENDO.EXE, by xdelta3 alone, by xdelta3 under\n"
+         "`minimal_wrapper` (a few lines of C, linked dynamically, that vfork and exec xdelta3 and wait) and\n"
+         "under `minimal_wrapper --confined` (the same, with the confinement a stand-in gives its tool: a\n"
+         "reaper of descendants, a Landlock rule set, the parent-death signal, a session of its own, no new\n"
+         "privileges), the order of the four rotating from delta to delta. Per run: the round's sum over its\n"
+         "runs, median [min - max] of the rounds. Over the floor: MENDO.EXE's extra time over xdelta3 as a\n"
+         "multiple of the minimal wrapper's, per round.\n\n"
+         "| program | wall per run | CPU per run | wall over xdelta3 | CPU over xdelta3 |\n"
+         "|---|---:|---:|---:|---:|\n";
+  struct Line {
+    const char* name;
+    const std::vector<double>& wall;
+    const std::vector<double>& cpu;
+  };
+  for (const Line& line : {Line{"xdelta3 alone", mendo.host_seconds, mendo.host_cpu},
+                           Line{"minimal_wrapper", mendo.wrapper_seconds, mendo.wrapper_cpu},
+                           Line{"minimal_wrapper --confined", mendo.confined_seconds, mendo.confined_cpu},
+                           Line{"MENDO.EXE", mendo.stand_in_seconds, mendo.stand_in_cpu}}) {
+    out << "| " << line.name << " | " << format_spread(spread_of(line.wall), 1e3 / runs, 3) << " ms | "
+        << format_spread(spread_of(line.cpu), 1e3 / runs, 3) << " ms | "
+        << format_spread(spread_of(per_run_extra(line.wall, mendo.host_seconds, runs)), 1e3, 3) << " ms | "
+        << format_spread(spread_of(per_run_extra(line.cpu, mendo.host_cpu, runs)), 1e3, 3) << " ms |\n";
+  }
+  Spread wall = spread_of(over_the_floor(mendo.stand_in_seconds, mendo.host_seconds, mendo.wrapper_seconds));
+  Spread cpu = spread_of(over_the_floor(mendo.stand_in_cpu, mendo.host_cpu, mendo.wrapper_cpu));
+  Spread confinement = spread_of(per_run_extra(mendo.confined_cpu, mendo.wrapper_cpu, runs));
+  Spread own_work = spread_of(per_run_extra(mendo.stand_in_cpu, mendo.confined_cpu, runs));
+  char verdict[800];
+  std::snprintf(verdict, sizeof verdict,
+                "\nTarget: MENDO.EXE's time over xdelta3 alone at most %.1f times the minimal wrapper's: CPU time "
+                "%s, %s;\nwall time %s, %s. Of MENDO.EXE's CPU time beyond the minimal wrapper's, the confinement "
+                "takes\n%s ms per run (the confined wrapper over the plain one) and MENDO.EXE's own work %s ms\n"
+                "(MENDO.EXE over the confined wrapper).\n",
+                target, format_spread(cpu, 1, 2).c_str(), cpu.median <= target ? "met" : "missed",
+                format_spread(wall, 1, 2).c_str(), wall.median <= target ? "met" : "missed",
+                format_spread(confinement, 1e3, 3).c_str(), format_spread(own_work, 1e3, 3).c_str());
+  out << verdict;
+}
+
 void write_section(const std::vector<Row>& rows, int rounds, const std::string& path) {
   std::ofstream out(path);
   out << "## The stand-ins over their host tools\n\n"
@@ -209,7 +301,10 @@ void write_section(const std::vector<Row>& rows, int rounds, const std::string& 
       << rounds << " rounds;\nmedian [min - max] of the rounds. Packing takes kept members from the working\n"
          "directory, named in upper case by the response file (\"$ODL$.WRK\\\\M0000.TXT\") and in lower case\n"
          "on disk, 20 MiB in all; the host tool gets the files by their host paths. MENDO.EXE: the sum\n"
-         "of 100 runs, one delta each (40 kB members), against the same 100 runs of xdelta3.\n\n"
+         "of 100 runs, one delta each (40 kB members), against the same 100 runs of xdelta3; it runs as\n"
+         "codlgen runs it, in a working directory of 100 members in lower case (as lhasa writes them),\n"
+         "given the member's name in upper case, \"$$$.$$$\" and \"..\\\\NAME\", so that it reads that\n"
+         "directory once to find the member.\n\n"
          "Wall time; CPU time (user and system, the stand-in's with its host tool's) is the steadier\n"
          "measure of what a stand-in adds on a loaded machine.\n\n"
          "| stand-in | host tool | work | stand-in | host tool | stand-in / host tool | extra per member | extra CPU per member |\n"
@@ -245,6 +340,7 @@ void write_section(const std::vector<Row>& rows, int rounds, const std::string& 
                 mendo, mendo <= 1.0 ? "met" : "missed", mendo_cpu, pkzip, pkzip <= 1.2 ? "met" : "missed",
                 per_member_500, per_member_2000, linear ? "met" : "missed");
   out << verdict;
+  write_mendo_floor(out, find("MENDO.EXE", 100), rounds);
 }
 
 }  // namespace

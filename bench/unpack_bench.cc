@@ -70,6 +70,8 @@ std::vector<standin_tests::CraftedMember> make_members(const Workload& workload)
 struct Timing {
   double tool_seconds;
   double standin_seconds;
+  double tool_cpu;     // user and system time
+  double standin_cpu;  // the stand-in's with its host tool's
   long standin_peak_kib;
 };
 
@@ -104,18 +106,22 @@ bench::Finished run_once(const Format& format, const fs::path& archive, const fs
 }
 
 Timing measure(const Format& format, const fs::path& archive, const fs::path& scratch, int runs) {
-  std::vector<double> tool, standin;
+  std::vector<double> tool, standin, tool_cpu, standin_cpu;
   long peak = 0;
   fs::path usage_file = scratch / "usage";
   for (int run = 0; run < runs; ++run) {
-    tool.push_back(run_once(format, archive, scratch / "out", false, usage_file).wall_seconds);
-    standin.push_back(run_once(format, archive, scratch / "out", true, usage_file).wall_seconds);
+    bench::Finished alone = run_once(format, archive, scratch / "out", false, usage_file);
+    bench::Finished wrapped = run_once(format, archive, scratch / "out", true, usage_file);
+    tool.push_back(alone.wall_seconds);
+    tool_cpu.push_back(bench::cpu_seconds(alone.usage));
+    standin.push_back(wrapped.wall_seconds);
+    standin_cpu.push_back(bench::cpu_seconds(wrapped.usage));
     // A statically linked stand-in does not load the recording library: its peak stays unknown.
     bench::SelfUsage self = bench::read_self_usage(usage_file);
     peak = self.recorded ? std::max(peak, self.peak_resident_kib) : -1;
   }
   fs::remove_all(scratch / "out");
-  return {median(tool), median(standin), peak};
+  return {median(tool), median(standin), median(tool_cpu), median(standin_cpu), peak};
 }
 
 struct Row {
@@ -136,18 +142,20 @@ std::string section_text(const std::vector<Row>& rows, int runs) {
   text += "Each archive holds members of random bytes, stored (written by the benchmark: arj takes\n"
           "longer to pack 65,000 members than the whole run may); each was unpacked " + std::to_string(runs) + " times by the host tool alone (with the words the stand-in gives it) and as\n"
           "often by the stand-in, alternately, each run in a fresh empty directory; the times are the\n"
-          "medians of the wall time. The stand-in's time includes reading the headers, the checks, the\n"
+          "medians of the wall time, and of the CPU time (user and system; the stand-in's with its host\n"
+          "tool's, the steadier figure on a shared machine). The stand-in's time includes reading the headers, the checks, the\n"
           "host tool's run and moving every file out of its private directory. Peak memory is the\n"
           "stand-in's own (VmHWM, the host tool not counted), the largest of its runs. Targets: the\n"
           "stand-in at most 1.3 times the tool; per member, 65,000 members within 1.5 times the cost of\n"
           "1,000; under 16 MiB of memory for the 200 MiB archive.\n\n";
-  text += "| format | archive | size (MiB) | host tool (s) | stand-in (s) | stand-in / tool | stand-in per member (ms) | stand-in peak memory (MiB) |\n";
-  text += "|---|---|---|---|---|---|---|---|\n";
+  text += "| format | archive | size (MiB) | host tool (s) | stand-in (s) | stand-in / tool | host tool CPU (s) | stand-in CPU (s) | stand-in / tool, CPU | stand-in per member (ms) | stand-in peak memory (MiB) |\n";
+  text += "|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const Row& row : rows) {
     const Timing& t = row.timing;
     text += std::string("| ") + row.format->name + " | " + row.workload->label + " | " + fixed(row.archive_mib, 1) +
             " | " + fixed(t.tool_seconds, 3) + " | " + fixed(t.standin_seconds, 3) + " | " +
-            fixed(t.standin_seconds / t.tool_seconds, 2) + " | " +
+            fixed(t.standin_seconds / t.tool_seconds, 2) + " | " + fixed(t.tool_cpu, 3) + " | " +
+            fixed(t.standin_cpu, 3) + " | " + fixed(t.standin_cpu / t.tool_cpu, 2) + " | " +
             fixed(1000 * t.standin_seconds / static_cast<double>(row.workload->members), 4) + " | " +
             (t.standin_peak_kib < 0 ? std::string("not recorded (linked statically)") : fixed(t.standin_peak_kib / 1024.0, 1)) + " |\n";
   }

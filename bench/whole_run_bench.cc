@@ -123,7 +123,7 @@ std::string pack_list(const std::vector<IndexLine>& lines) {
 
 struct Pair {
   double codlgen_wall = 0, floor_wall = 0, raw_wall = 0;
-  double self_cpu = 0, children_cpu = 0, floor_cpu = 0;
+  double self_cpu = 0, children_cpu = 0, floor_cpu = 0, raw_cpu = 0;
   long peak_resident_kib = 0;
 };
 
@@ -177,6 +177,7 @@ class WholeRun {
     if (run.exit_code != 0) die("the raw floor failed: " + bench::read_file(root_ / "raw.err"));
     if (!fs::exists(start_ / new_archive_)) die("the raw floor made no new archive");
     pair.raw_wall = run.wall_seconds;
+    pair.raw_cpu = bench::cpu_seconds(run.usage);
   }
 
  private:
@@ -205,14 +206,24 @@ void write_row(const std::vector<Pair>& pairs, const bench::CollectionShape& sha
     return format_spread(spread_over(pairs, value), scale, decimals);
   };
   double raw_ratio = median([](const Pair& p) { return p.codlgen_wall / p.raw_wall; });
-  char text[1024];
-  std::snprintf(text, sizeof text, "| %s | %d / %zu MiB / %d | %zu | %.2f s | %.2f s | %.2f s | %s | %s | %s | %.1f ms | %.2f %% | %.2f MiB |\n",
+  auto total_cpu = [](const Pair& p) { return p.self_cpu + p.children_cpu; };
+  double raw_cpu_ratio = median([&](const Pair& p) { return total_cpu(p) / p.raw_cpu; });
+  std::string verdict = "-";
+  if (shape.members == 500)
+    verdict = std::string("wall ") + (raw_ratio <= 1.10 ? "met" : "missed") + ", CPU " +
+              (raw_cpu_ratio <= 1.10 ? "met" : "missed");
+  char text[1400];
+  std::snprintf(text, sizeof text, "| %s | %d / %zu MiB / %d | %zu | %.2f s | %.2f s | %.2f s | %s | %s | %s | %.2f s | %.2f s | %.2f s | %s | %s | %.1f ms | %.2f %% | %.2f MiB |\n",
                 pair_name.c_str(), shape.members, shape.total_bytes >> 20, shape.changed, pairs.size(),
                 median([](const Pair& p) { return p.codlgen_wall; }), median([](const Pair& p) { return p.floor_wall; }),
                 median([](const Pair& p) { return p.raw_wall; }),
                 spread([](const Pair& p) { return p.codlgen_wall / p.floor_wall; }, 1, 3).c_str(),
                 spread([](const Pair& p) { return p.codlgen_wall / p.raw_wall; }, 1, 3).c_str(),
-                shape.members == 500 ? (raw_ratio <= 1.10 ? "met" : "missed") : "-",
+                verdict.c_str(),
+                median(total_cpu), median([](const Pair& p) { return p.floor_cpu; }),
+                median([](const Pair& p) { return p.raw_cpu; }),
+                spread([&](const Pair& p) { return total_cpu(p) / p.floor_cpu; }, 1, 3).c_str(),
+                spread([&](const Pair& p) { return total_cpu(p) / p.raw_cpu; }, 1, 3).c_str(),
                 median([](const Pair& p) { return p.self_cpu; }) * 1e3,
                 median([](const Pair& p) { return p.self_cpu / p.children_cpu; }) * 100,
                 spread_over(pairs, [](const Pair& p) { return static_cast<double>(p.peak_resident_kib); }).max / 1024);
@@ -265,9 +276,9 @@ int main(int argc, char** argv) {
         default: whole.run_raw_floor(p); break;
       }
     }
-    std::fprintf(stderr, "run %d: codlgen %.3f s, stand-ins' floor %.3f s, raw floor %.3f s, over raw %.3f, own CPU %.1f ms, VmHWM %ld KiB\n",
+    std::fprintf(stderr, "run %d: codlgen %.3f s, stand-ins' floor %.3f s, raw floor %.3f s, over raw %.3f; CPU %.3f s, %.3f s, %.3f s; own CPU %.1f ms, VmHWM %ld KiB\n",
                  i + 1, p.codlgen_wall, p.floor_wall, p.raw_wall, p.codlgen_wall / p.raw_wall,
-                 p.self_cpu * 1e3, p.peak_resident_kib);
+                 p.self_cpu + p.children_cpu, p.floor_cpu, p.raw_cpu, p.self_cpu * 1e3, p.peak_resident_kib);
   }
   std::string pair_name = old_kind.type + " -> " + new_kind.type;
   for (char& c : pair_name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

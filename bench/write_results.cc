@@ -117,9 +117,11 @@ std::string whole_run_section(const fs::path& dir) {
          "changed member and a rename, pack). Members of 40 kB on average, a fifth of them changed.\n"
          "codlgen is the test-settings build (digests from the environment) with self_usage.so loaded,\n"
          "which counts against it. Wall times are medians; ratios median [min - max] of the triples.\n"
-         "Own CPU is codlgen's alone (not its children's); peak memory is the highest VmHWM of the runs.\n\n"
-         "| pair | members / size / changed | runs | codlgen | stand-ins' floor | raw floor | codlgen / stand-ins' floor | codlgen / raw floor | within 1.10x of the raw floor | codlgen's own CPU | own CPU / children's | codlgen's peak memory |\n"
-         "|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|\n" +
+         "CPU is user and system time of the run with every child it waited for (codlgen's from wait4,\n"
+         "the floors' likewise), the steadier figure on a shared machine. Own CPU is codlgen's alone\n"
+         "(not its children's); peak memory is the highest VmHWM of the runs.\n\n"
+         "| pair | members / size / changed | runs | codlgen | stand-ins' floor | raw floor | codlgen / stand-ins' floor | codlgen / raw floor | within 1.10x of the raw floor | CPU: codlgen | CPU: stand-ins' floor | CPU: raw floor | CPU: codlgen / stand-ins' floor | CPU: codlgen / raw floor | codlgen's own CPU | own CPU / children's | codlgen's peak memory |\n"
+         "|---|---|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|\n" +
          rows;
 }
 

@@ -1,6 +1,7 @@
 #include "dos_paths.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <limits.h>
 
 #include <sstream>
@@ -24,15 +25,28 @@ bool needs_whole_resolution(const std::string& dos_path, const std::string& last
   return drive || last.empty() || last == "." || last == "..";
 }
 
+// Whether any spelling but this one can name the same entry: only a name with an ASCII letter
+// has other spellings.
+bool has_other_spellings(const std::string& name) {
+  for (char c : name)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return false;
+}
+
 }  // namespace
 
-const PathResolver::Listing& PathResolver::listing_of(const std::string& dos_dir) {
+PathResolver::Listing& PathResolver::listing_of(const std::string& dos_dir) {
   auto found = listings_.find(dos_dir);
   if (found != listings_.end()) return found->second;
   Listing listing;
   listing.dir = dos_dir.empty() ? std::filesystem::path(".") : standins::host_path(dos_dir);
-  // A directory that cannot be read lists nothing: its files are then taken as spelled, and
-  // fail as missing when they are looked at.
+  return listings_.emplace(dos_dir, std::move(listing)).first->second;
+}
+
+// A directory that cannot be read lists nothing: its files are then taken as spelled, and fail as
+// missing when they are looked at.
+void PathResolver::read_whole(Listing& listing) {
+  listing.read_whole = true;
   if (DIR* stream = opendir(listing.dir.c_str())) {
     while (const dirent* entry = readdir(stream)) {
       std::string name = entry->d_name;
@@ -40,7 +54,31 @@ const PathResolver::Listing& PathResolver::listing_of(const std::string& dos_dir
     }
     closedir(stream);
   }
-  return listings_.emplace(dos_dir, std::move(listing)).first->second;
+}
+
+std::string PathResolver::entry_for(Listing& listing, const std::string& name) {
+  if (!listing.read_whole) {
+    struct stat exact {};
+    if (lstat((listing.dir / name).c_str(), &exact) == 0 || !has_other_spellings(name)) return name;
+    // MENDO.EXE's three names each cost a read; a response file's lot reads the directory once more.
+    constexpr int names_sought_alone = 3;
+    if (++listing.names_sought > names_sought_alone) read_whole(listing);
+  }
+  std::string chosen;
+  auto offer = [&](const std::string& entry) {
+    if (platform::better_entry_for(name.c_str(), entry.c_str(), chosen.empty() ? nullptr : chosen.c_str()))
+      chosen = entry;
+  };
+  if (listing.read_whole) {
+    auto spellings = listing.names_by_folded_name.find(folded_name(name));
+    if (spellings != listing.names_by_folded_name.end())
+      for (const std::string& entry : spellings->second) offer(entry);
+  } else if (DIR* stream = opendir(listing.dir.c_str())) {
+    // One pass over the directory for this name alone, keeping nothing else.
+    while (const dirent* entry = readdir(stream)) offer(entry->d_name);
+    closedir(stream);
+  }
+  return chosen.empty() ? name : chosen;
 }
 
 std::filesystem::path PathResolver::host_path(const std::string& dos_path) {
@@ -50,14 +88,8 @@ std::filesystem::path PathResolver::host_path(const std::string& dos_path) {
   // The directory part without its trailing separators; the root keeps one.
   std::string dir = separator == std::string::npos ? "" : dos_path.substr(0, separator + 1);
   while (dir.size() > 1 && is_separator(dir.back())) dir.pop_back();
-  const Listing& listing = listing_of(dir);
-  const char* chosen = nullptr;
-  auto spellings = listing.names_by_folded_name.find(folded_name(last));
-  if (spellings != listing.names_by_folded_name.end()) {
-    for (const std::string& name : spellings->second)
-      if (platform::better_entry_for(last.c_str(), name.c_str(), chosen)) chosen = name.c_str();
-  }
-  std::filesystem::path path = listing.dir / (chosen ? std::string(chosen) : last);
+  Listing& listing = listing_of(dir);
+  std::filesystem::path path = listing.dir / entry_for(listing, last);
   if (path.native().size() >= PATH_MAX) fail("cannot name " + dos_path + " on this host");
   return path;
 }

@@ -15,10 +15,13 @@ namespace standins {
 std::filesystem::path host_path(const std::string& dos_path);
 
 // host_path for many paths that share their directories, as the entries of a response file do:
-// each directory is resolved and read once, and the last component of every path is then looked
-// up in what was read, by the platform's rule (platform/dos_lookup.h), or taken as spelled when
-// nothing matches. Without it, every entry whose spelling differs from the one on disk would
-// read its directory again.
+// each directory is resolved once, and the last component of every path is looked up by the
+// platform's rule (platform/dos_lookup.h), or taken as spelled when nothing matches. A name that
+// exists as spelled, or that holds no letter (so that no other spelling can match it), costs one
+// look at that name; the first few other names read the directory once each, looking for that
+// name alone; after them the directory is read whole, once, and every further name is looked up
+// in what was read. So a stand-in with a few names reads no
+// directory whole, and a response file of hundreds reads each of its directories about once.
 class PathResolver {
  public:
   std::filesystem::path host_path(const std::string& dos_path);
@@ -26,9 +29,13 @@ class PathResolver {
  private:
   struct Listing {
     std::filesystem::path dir;
+    int names_sought = 0;  // names looked for by reading the directory, before it was read whole
+    bool read_whole = false;
     std::unordered_map<std::string, std::vector<std::string>> names_by_folded_name;
   };
-  const Listing& listing_of(const std::string& dos_dir);
+  Listing& listing_of(const std::string& dos_dir);
+  static void read_whole(Listing& listing);
+  static std::string entry_for(Listing& listing, const std::string& name);
 
   std::map<std::string, Listing> listings_;  // by the directory as the paths spell it
 };

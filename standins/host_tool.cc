@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <algorithm>
 
 #include "descendants.h"
 #include "failure.h"
@@ -103,6 +103,7 @@ struct ChildSetup {
   const char* working_dir;
   int null_input;
   int output;  // the tool's standard output and error stream
+  int result_output;  // the tool's standard output instead, where it writes its result there; else -1
   const WriteConfinement* confinement;
   const sigset_t* mask;  // the stand-in's signal mask before it held interrupts back
   pid_t standin;
@@ -116,7 +117,8 @@ struct ChildSetup {
 
 [[noreturn]] void exec_in_child(const ChildSetup& setup) noexcept {
   // First of all, so that even the child's own complaints below land where the tool's output goes.
-  if (dup2(setup.output, STDOUT_FILENO) < 0 || dup2(setup.output, STDERR_FILENO) < 0)
+  int standard_output = setup.result_output >= 0 ? setup.result_output : setup.output;
+  if (dup2(standard_output, STDOUT_FILENO) < 0 || dup2(setup.output, STDERR_FILENO) < 0)
     child_fails("cannot give the host tool its output file\n");
   // Should the stand-in be killed outright, the kernel kills the tool; should the stand-in have
   // ended before that was arranged, the tool does not start.
@@ -160,9 +162,12 @@ bool ended_every_descendant() {
 
 std::filesystem::path find_host_tool(const HostTool& tool) {
   const char* path = std::getenv("PATH");
-  std::stringstream elements(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
-  std::string element;
-  while (std::getline(elements, element, ':')) {
+  // Split by hand: a string stream would set up the locale machinery at every start.
+  const std::string elements = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t start = 0; start <= elements.size();) {
+    size_t end = std::min(elements.find(':', start), elements.size());
+    std::string element = elements.substr(start, end - start);
+    start = end + 1;
     // A relative element would search the directory the archive is being unpacked into.
     if (element.empty() || element[0] != '/') continue;
     std::filesystem::path candidate = std::filesystem::path(element) / tool.program;
@@ -195,7 +200,9 @@ HostToolOutcome run_host_tool_for_outcome(const HostTool& tool, const std::vecto
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 
-  WriteConfinement confinement(run.writable_dir.empty() ? run.working_dir : run.writable_dir);
+  WriteConfinement confinement(run.result_output >= 0      ? std::filesystem::path()
+                               : run.writable_dir.empty() ? run.working_dir
+                                                          : run.writable_dir);
   int null_input = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_input < 0) fail("cannot open /dev/null");
   OutputCapture output;
@@ -206,8 +213,9 @@ HostToolOutcome run_host_tool_for_outcome(const HostTool& tool, const std::vecto
   {
     // Until the stand-in knows the tool's process id, an interrupt could not end the tool.
     InterruptsHeld held;
-    ChildSetup setup{program.c_str(), argv.data(), envp.data(),  run.working_dir.c_str(), null_input,
-                     output.fd(),     &confinement, &held.mask_before(), getpid()};
+    ChildSetup setup{program.c_str(), argv.data(),       envp.data(),  run.working_dir.c_str(),
+                     null_input,      output.fd(),       run.result_output, &confinement,
+                     &held.mask_before(), getpid()};
     // vfork: the stand-in waits anyway, and copies no page tables for a child that only execs.
     child = vfork();
     if (child == 0) exec_in_child(setup);

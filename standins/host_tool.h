@@ -26,6 +26,10 @@ struct HostToolRun {
   std::filesystem::path working_dir;
   // The only directory the tool may change anything beneath; empty: the working directory.
   std::filesystem::path writable_dir;
+  // For a tool that writes its result to its standard output: the descriptor it writes to (its
+  // error stream is kept as ever). Such a tool may change nothing on disk at all: writable_dir is
+  // not used. -1: the standard output is kept with the error stream.
+  int result_output = -1;
 };
 
 // The host program's path along PATH; a Failure "P not found along PATH (Debian package D)"

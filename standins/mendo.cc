@@ -1,6 +1,7 @@
 // MENDO.EXE OLD OUT DELTA: writes OLD patched by the VCDIFF delta DELTA to OUT, by xdelta3.
-// OLD is only read. OUT must not exist: xdelta3 writes into a private directory beside it and the
-// result is moved to OUT only when xdelta3 succeeded, so a failure leaves no OUT.
+// OLD is only read. OUT must not exist: xdelta3 writes the result to its standard output, a file
+// that has no name yet (result_file.h), and may change nothing on disk itself; the file becomes
+// OUT only when xdelta3 succeeded, so a failure leaves no OUT.
 //
 // The failures a user meets most get words the user can act on, and say no more than is known.
 // A delta file that is no delta (a package already used, or damaged) is seen in its first bytes;
@@ -20,9 +21,8 @@
 #include "failure.h"
 #include "host_tool.h"
 #include "interrupt_handling.h"
-#include "place_file.h"
-#include "private_dir.h"
 #include "regular_file.h"
+#include "result_file.h"
 #include "standin_main.h"
 
 using namespace standins;
@@ -98,16 +98,16 @@ void patch(const std::string& dos_old, const std::string& dos_out, const std::st
   if (fs::symlink_status(out, error).type() != fs::file_type::not_found)
     fail(dos_out + " exists already");
 
-  PrivateDir work(out.parent_path());
-  // -d decode; -q quiet; -D and -R: never start a program to decompress or recompress; no -f,
-  // so xdelta3 itself refuses to write over anything.
+  ResultFile result(out.parent_path());
+  // -d decode; -c: the result on standard output, which is the result file; -q quiet; -D and -R:
+  // never start a program to decompress or recompress.
   HostToolOutcome outcome = run_host_tool_for_outcome(
-      xdelta3, {"-d", "-q", "-D", "-R", "-s", old_file.string(), delta.string(), (work / "out").string()},
-      HostToolRun{work.path(), work.path()});
+      xdelta3, {"-d", "-c", "-q", "-D", "-R", "-s", old_file.string(), delta.string()},
+      HostToolRun{out.parent_path(), {}, result.fd()});
   if (!outcome.succeeded) fail_patch(outcome, dos_old, delta, dos_delta);
   InterruptsHeld held;
   check_result_still_wanted(held);
-  place_file(work / "out", out);
+  result.place_as(out);
 }
 
 }  // namespace

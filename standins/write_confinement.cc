@@ -85,7 +85,7 @@ WriteConfinement::WriteConfinement(const std::filesystem::path& writable_dir) : 
   if (ruleset < 0) fail(std::string("cannot confine the host tool: ") + std::strerror(errno));
   ruleset_ = static_cast<int>(ruleset);  // closed on exec: the kernel makes it close-on-exec
   try {
-    allow(ruleset_, writable_dir, write_rights(abi_));
+    if (!writable_dir.empty()) allow(ruleset_, writable_dir, write_rights(abi_));
     allow(ruleset_, "/dev/null", file_rights(abi_));
   } catch (...) {
     close(ruleset_);

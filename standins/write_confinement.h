@@ -13,7 +13,8 @@ namespace standins {
 
 class WriteConfinement {
  public:
-  // A Failure when the kernel offers Landlock and the rules cannot be made.
+  // A Failure when the kernel offers Landlock and the rules cannot be made. An empty writable_dir:
+  // nothing may be changed but /dev/null (the process writes through descriptors it was given).
   explicit WriteConfinement(const std::filesystem::path& writable_dir);
   ~WriteConfinement();
   WriteConfinement(const WriteConfinement&) = delete;

@@ -24,6 +24,7 @@ using namespace update_package;
 namespace {
 
 using standin_tests::CraftedMember;
+using testsupport::children_of;
 using testsupport::describe;
 
 // A package without deltas (the stand-in applier wants real ones): alpha.txt kept, taken from the
@@ -49,17 +50,6 @@ bool eventually(const std::function<bool()>& holds, int seconds = 30) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
-}
-
-// The processes that pid has as children.
-std::vector<pid_t> children_of(pid_t pid) {
-  std::vector<pid_t> children;
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream list(task.path() / "children");
-    for (pid_t child; list >> child;) children.push_back(child);
-  }
-  return children;
 }
 
 // codlgen started in the background in the starting directory, with the run's environment, its

@@ -2,6 +2,8 @@
 // message for a missing tool, and a tool that fails or does less than it should.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include "standin_harness.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -92,6 +94,31 @@ TEST_F(CommandLine, AMissingHostToolIsNamedWithItsDebianPackage) {
     auto result = run_standin(dir, c.program, c.args, {{"PATH", (dir / "empty").string()}});
     EXPECT_EQ(result.exit_code, 1) << describe(result);
     EXPECT_EQ(result.err, c.program + ": " + c.host_tool + " not found along PATH (Debian package " + c.package + ")\n");
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// An unpacked member is moved out in one step that never replaces an entry: a file of its name
+// that appears after the stand-in looked, while the tool runs, stays as it is.
+TEST_F(CommandLine, AnUnpackedMemberNeverReplacesAFileThatAppearsMeanwhile) {
+  fs::path go = root_bin() / "go", err = root_bin() / "err";
+  for (const ToolCase& c : tool_cases) {
+    if (c.args[0] != "e" && c.args[0] != "-e") continue;
+    SCOPED_TRACE(c.program);
+    fs::remove(go);
+    fs::remove(dir / "A.TXT");
+    install_scripted_tool(c.host_tool, "wait-for " + go.string() + "\ncreate A.TXT theirs\n");
+    auto before = snapshot(dir);
+    pid_t unpacker = start_standin(dir, c.program, c.args, {{"PATH", root_bin().string()}}, err);
+    ASSERT_NE(tool_of(unpacker, root_bin() / c.host_tool), 0) << "the tool never started";
+    write_file(dir / "A.TXT", "the user's");
+    write_file(go, "");
+    int status = 0;
+    ASSERT_EQ(waitpid(unpacker, &status, 0), unpacker);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(testsupport::read_file(err).find("A.TXT exists already"), std::string::npos) << testsupport::read_file(err);
+    before["A.TXT"] = "the user's";
     EXPECT_EQ(snapshot(dir), before);
   }
 }

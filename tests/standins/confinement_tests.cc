@@ -81,8 +81,9 @@ void give_to(const fs::path& dir, uid_t user) {
     ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
 }
 
-// MENDO.EXE running the scripted tool as its xdelta3, both copied where every user may read them
-// (a build directory may be private to its owner).
+// TOOLRUN.EXE (tool_runner.cc) running the scripted tool in a private directory, the one place it
+// may change anything, as the archivers' stand-ins run theirs; both copied where every user may
+// read them (a build directory may be private to its owner).
 class ConfinedTool : public ::testing::TestWithParam<RunAs> {
  protected:
   testsupport::TempDir temp;
@@ -96,7 +97,7 @@ class ConfinedTool : public ::testing::TestWithParam<RunAs> {
     if (GetParam() == RunAs::nobody && geteuid() != 0)
       GTEST_SKIP() << "the tests run as an unprivileged user already";
     fs::create_directories(bin);
-    fs::copy_file(standin("MENDO.EXE"), programs / "MENDO.EXE");
+    fs::copy_file(TOOL_RUNNER_BINARY, programs / "TOOLRUN.EXE");
     fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
     if (GetParam() == RunAs::nobody) {
@@ -107,18 +108,18 @@ class ConfinedTool : public ::testing::TestWithParam<RunAs> {
     }
   }
 
-  // MENDO.EXE OLD OUT DELTA in dir, or with the words given.
-  testsupport::RunResult run(std::optional<fs::path> dir, std::vector<std::string> words = {"OLD", "OUT", "DELTA"}) {
+  // TOOLRUN.EXE tool OUT in dir, or without words.
+  testsupport::RunResult run(std::optional<fs::path> dir, std::vector<std::string> words = {"tool", "OUT"}) {
     testsupport::RunOptions options;
     if (dir) options.working_dir = *dir;
     options.environment = {{"PATH", bin.string()}};
     if (!dir) words.clear();
-    if (GetParam() == RunAs::test_user) return testsupport::run_program(programs / "MENDO.EXE", words, options);
-    words.insert(words.begin(), (programs / "MENDO.EXE").string());
+    if (GetParam() == RunAs::test_user) return testsupport::run_program(programs / "TOOLRUN.EXE", words, options);
+    words.insert(words.begin(), (programs / "TOOLRUN.EXE").string());
     return testsupport::run_program(AS_NOBODY_BINARY, words, options);
   }
 
-  // A directory for the stand-in, work, with OLD and DELTA in it, and one outside it holding
+  // A directory for the stand-in, work, with two files in it, and one outside it holding
   // File.Txt and an empty Dir; both belong to the user who runs the stand-in, so that only the
   // confinement can refuse a change there.
   struct Place {
@@ -136,7 +137,7 @@ class ConfinedTool : public ::testing::TestWithParam<RunAs> {
   }
 
   testsupport::RunResult run_tool(const Place& place, const std::string& script) {
-    install_scripted_tool(bin, "xdelta3", script);
+    install_scripted_tool(bin, "tool", script);
     return run(place.work);
   }
 };
@@ -185,7 +186,7 @@ TEST_P(ConfinedTool, EveryChangeOutsideItsDirectoryIsRefusedAndMadeInside) {
     const std::string outside = with_outside(change.outside, place.outside);
     auto before = snapshot(place.root);
 
-    // The tool reports into the file that MENDO.EXE delivers as OUT.
+    // The tool reports into the file that TOOLRUN.EXE delivers as OUT.
     auto result = run_tool(place, "print-to out\nreport\ncreate File.Txt text\nmkdir Dir\n" + outside + "\n" +
                                       change.inside + "\n");
 
@@ -357,25 +358,10 @@ bool has_ended(pid_t pid) {
   return false;
 }
 
-// The process id that a scripted tool wrote with "print-to pid" and "pid" in the private directory it runs in,
-// inside dir; empty when none was written within 20 s.
-std::string tool_pid_written_in(const fs::path& dir) {
-  for (int tries = 0; tries < 400; ++tries) {
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-      std::ifstream file(entry.path() / "pid");
-      std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      if (!written.empty() && written.back() == '\n') return written;
-    }
-    usleep(50 * 1000);
-  }
-  return "";
-}
-
 // The tool, in a session of its own, sees no signal from the keyboard: an interrupt of the
 // stand-in ends the tool, and when the stand-in is killed outright the kernel ends the tool too.
 TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
-  install_writer("print-to pid\npid\nsleep 600\n");
+  install_writer("sleep 600\n");
   fs::copy_file(bin / "writer", bin / "xdelta3");
   fs::copy_file(bin / "writer.script", bin / "xdelta3.script");
   write_file(work / "OLD", "old\n");
@@ -395,9 +381,8 @@ TEST_F(Confinement, AToolNeverOutlivesItsStandIn) {
       execve(program.c_str(), argv, envp);
       _exit(127);
     }
-    std::string written = tool_pid_written_in(work);
-    ASSERT_FALSE(written.empty()) << "the tool never started";
-    pid_t tool = std::stoi(written);
+    pid_t tool = tool_of(standin_pid, bin / "xdelta3");
+    ASSERT_NE(tool, 0) << "the tool never started";
 
     kill(standin_pid, signal_number);
     int status = 0;

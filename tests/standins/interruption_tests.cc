@@ -179,14 +179,6 @@ TEST_F(StandInLife, AfterItsToolRanNothingOfItsOwnIsLeft) {
   }
 }
 
-// Whether a scripted tool has written "started" in the private directory it runs in, inside dir.
-bool tool_runs_in(const fs::path& dir) {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(dir, ignored))
-    if (fs::exists(entry.path() / "started", ignored)) return true;
-  return false;
-}
-
 // Its parent gone (the stand-in started by a process that ended while the tool ran), the
 // stand-in delivers nothing.
 TEST_F(StandInLife, WhenItsParentIsGoneItDeliversNothing) {
@@ -194,9 +186,7 @@ TEST_F(StandInLife, WhenItsParentIsGoneItDeliversNothing) {
   fs::path bin = temp_dir / "bin", go = temp_dir / "go";
   fs::create_directories(bin);
   fs::copy_file(SCRIPTED_TOOL_BINARY, bin / "xdelta3", fs::copy_options::none);
-  // The tool's output goes where the stand-in keeps it: it says it runs with a file in its
-  // directory, which lies inside start.
-  write_file(bin / "xdelta3.script", "print-to started\npid\nwait-for " + go.string() + "\ncreate out patched\n");
+  write_file(bin / "xdelta3.script", "wait-for " + go.string() + "\nsay patched\n");
   write_file(start / "OLD", "old\n");
   write_file(start / "DELTA", "delta\n");
   // The stand-in comes to this process once its parent has gone, so that the test can wait for it.
@@ -219,14 +209,15 @@ TEST_F(StandInLife, WhenItsParentIsGoneItDeliversNothing) {
       _exit(127);
     }
     (void)!write(pid_pipe[1], &mendo, sizeof mendo);
-    for (int tries = 0; tries < 3000 && !tool_runs_in(start); ++tries) usleep(10 * 1000);
-    _exit(0);
+    _exit(tool_of(mendo, bin / "xdelta3") != 0 ? 0 : 1);
   }
   close(pid_pipe[1]);
   pid_t mendo = 0;
   ASSERT_EQ(read(pid_pipe[0], &mendo, sizeof mendo), static_cast<ssize_t>(sizeof mendo));
   close(pid_pipe[0]);
-  ASSERT_EQ(waitpid(parent, nullptr, 0), parent);
+  int parent_status = 0;
+  ASSERT_EQ(waitpid(parent, &parent_status, 0), parent);
+  ASSERT_TRUE(WIFEXITED(parent_status) && WEXITSTATUS(parent_status) == 0) << "the tool never started";
   write_file(go, "");
   int status = 0;
   EXPECT_EQ(waitpid(mendo, &status, 0), mendo);

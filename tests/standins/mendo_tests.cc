@@ -1,10 +1,20 @@
 // MENDO.EXE OLD OUT DELTA on real VCDIFF deltas from xdelta3, run as codlgen runs it: from the
-// working directory, with the delta file in the starting directory under the member's name.
+// working directory, with the delta file in the starting directory under the member's name. Each
+// test runs the installed build, which keeps the result in a file of no name until it is complete,
+// and a test-only build that keeps it in a private directory, as on a file system without such
+// files.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <iostream>
 
 #include "standin_harness.h"
+#include "write_confinement.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +31,14 @@ std::string numbered_lines(int from, int to, const std::string& tag = "") {
   return text;
 }
 
-class Mendo : public ::testing::Test {
+// Where the result is kept until it is complete.
+enum class Keeping { unnamed_file, private_dir };
+
+fs::path mendo_of(Keeping keeping) {
+  return keeping == Keeping::unnamed_file ? standin("MENDO.EXE") : fs::path(NAMED_RESULT_STANDINS_DIR) / "MENDO.EXE";
+}
+
+class Mendo : public ::testing::TestWithParam<Keeping> {
  protected:
   testsupport::TempDir root;
   fs::path start = root / "start";
@@ -46,19 +63,59 @@ class Mendo : public ::testing::Test {
     return read_file(delta);
   }
   testsupport::RunResult patch(const std::string& old_name = "MEMBER.TXT",
-                               const std::string& delta_name = "..\\MEMBER.TXT") {
-    return run_standin(work, "MENDO.EXE", {old_name, "$$$.$$$", delta_name});
+                               const std::string& delta_name = "..\\MEMBER.TXT",
+                               std::map<std::string, std::string> environment = plain_environment()) {
+    testsupport::RunOptions options;
+    options.working_dir = work;
+    options.environment = std::move(environment);
+    options.argv0 = "MENDO.EXE";
+    return testsupport::run_program(mendo_of(GetParam()), {old_name, "$$$.$$$", delta_name}, options);
+  }
+
+  // A scripted host tool in place of xdelta3, in a directory of its own.
+  fs::path bin = root / "bin";
+  fs::path scripted_xdelta3(const std::string& script) {
+    fs::create_directories(bin);
+    fs::copy_file(SCRIPTED_TOOL_BINARY, bin / "xdelta3", fs::copy_options::overwrite_existing);
+    write_file(bin / "xdelta3.script", script);
+    return bin / "xdelta3";
+  }
+
+  // MENDO.EXE started in the background as codlgen starts it, with the scripted xdelta3 on PATH;
+  // its error stream goes to err.
+  fs::path err = root / "mendo.err";
+  pid_t start_in_background() {
+    return standin_tests::start_in_background(mendo_of(GetParam()),
+                                              {"MENDO.EXE", "MEMBER.TXT", "$$$.$$$", "..\\MEMBER.TXT"}, work,
+                                              {{"PATH", bin.string()}}, err);
   }
 };
 
-TEST_F(Mendo, WritesThePatchedFileAndLeavesTheOldOne) {
+// True once the process has ended: gone, or a zombie, which holds no descriptor any more.
+bool has_ended(pid_t pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || stat.compare(name_end + 1, 2, " Z") == 0;
+}
+
+mode_t current_umask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+TEST_P(Mendo, WritesThePatchedFileAndLeavesTheOldOne) {
   auto result = patch();
   EXPECT_EQ(result.exit_code, 0) << describe(result);
   std::map<std::string, std::string> expected{{"Member.Txt", old_text}, {"$$$.$$$", new_text}};
   EXPECT_EQ(snapshot(work), expected);
+  // Made as any program makes a file: every permission to read and write, less the umask.
+  struct stat made {};
+  ASSERT_EQ(stat((work / "$$$.$$$").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0666 & ~current_umask());
 }
 
-TEST_F(Mendo, FailsWithoutOutputOnBadInputs) {
+TEST_P(Mendo, FailsWithoutOutputOnBadInputs) {
   write_file(start / "GARBAGE", "not a delta at all");
   write_file(root / "other.txt", numbered_lines(1, 300, " of another file"));
   write_file(start / "WRONG", encode(root / "other.txt", start / "new.txt"));
@@ -110,14 +167,86 @@ TEST_F(Mendo, FailsWithoutOutputOnBadInputs) {
   }
 }
 
-TEST_F(Mendo, NeverWritesOverAnExistingOutput) {
+TEST_P(Mendo, NeverWritesOverAnExistingOutput) {
   write_file(work / "$$$.$$$", "left from before");
   auto result = patch();
   EXPECT_EQ(result.exit_code, 1) << describe(result);
   EXPECT_EQ(read_file(work / "$$$.$$$"), "left from before");
 }
 
-TEST_F(Mendo, EveryBitFlipOfADeltaFailsCleanlyOrGivesSomeOutput) {
+// An entry of OUT's name that appears while xdelta3 runs is not replaced: the result is put in
+// place in one step that never replaces anything.
+TEST_P(Mendo, NeverWritesOverAnOutputThatAppearsWhileXdelta3Runs) {
+  fs::path go = root / "go";
+  fs::path tool = scripted_xdelta3("wait-for " + go.string() + "\nsay patched\n");
+  pid_t mendo = start_in_background();
+  ASSERT_NE(tool_of(mendo, tool), 0) << "xdelta3 never started";
+  write_file(work / "$$$.$$$", "the user's");
+  write_file(go, "");
+  int status = 0;
+  ASSERT_EQ(waitpid(mendo, &status, 0), mendo);
+
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(read_file(err).find("exists already"), std::string::npos) << read_file(err);
+  std::map<std::string, std::string> expected{{"Member.Txt", old_text}, {"$$$.$$$", "the user's"}};
+  EXPECT_EQ(snapshot(work), expected);
+}
+
+// xdelta3 writes the result to its standard output; the kernel lets it change nothing on disk,
+// neither beside its inputs nor anywhere else.
+TEST_P(Mendo, Xdelta3CanChangeNothingOnDisk) {
+  if (standins::landlock_abi() == 0) GTEST_SKIP() << "this kernel has no Landlock";
+  fs::path outside = root / "outside";
+  fs::create_directories(outside);
+  scripted_xdelta3("create Stray.Txt stray\ncreate " + (start / "Stray.Txt").string() + " stray\ncreate " +
+                   (outside / "Evil.Txt").string() + " evil\nsay patched\n");
+  auto result = patch("MEMBER.TXT", "..\\MEMBER.TXT", {{"PATH", bin.string()}});
+
+  EXPECT_EQ(result.exit_code, 0) << describe(result);
+  std::map<std::string, std::string> expected{{"Member.Txt", old_text}, {"$$$.$$$", "patched\n"}};
+  EXPECT_EQ(snapshot(work), expected);
+  EXPECT_FALSE(fs::exists(start / "Stray.Txt"));
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
+// xdelta3's standard output is the result, never shown; what it says on its error stream is quoted,
+// escaped, when it fails in a way MENDO.EXE has no words of its own for.
+TEST_P(Mendo, OnlyWhatXdelta3SaysOnItsErrorStreamIsQuoted) {
+  write_file(root / "said.txt", "what it said\n\x1b[2J");
+  write_file(root / "printed.txt", "part of the result\n");
+  scripted_xdelta3("print " + (root / "printed.txt").string() + "\nprinterr " + (root / "said.txt").string() +
+                   "\nexit 3\n");
+  auto result = patch("MEMBER.TXT", "..\\MEMBER.TXT", {{"PATH", bin.string()}});
+
+  EXPECT_EQ(result.exit_code, 1) << describe(result);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "MENDO.EXE: xdelta3 failed (exit code 3): what it said\\n\\x1b[2J\n");
+  std::map<std::string, std::string> expected{{"Member.Txt", old_text}};
+  EXPECT_EQ(snapshot(work), expected);
+}
+
+// The file of no name goes with the process, however it ends: killed outright while xdelta3
+// runs, MENDO.EXE leaves nothing behind.
+TEST_P(Mendo, KilledOutrightItLeavesNothing) {
+  if (GetParam() != Keeping::unnamed_file) GTEST_SKIP() << "a private directory outlives a process killed outright";
+  int probe = open(work.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) GTEST_SKIP() << "the test's file system has no files without a name";
+  close(probe);
+  fs::path tool = scripted_xdelta3("say part of the result\nsleep 600\n");
+  pid_t mendo = start_in_background();
+  pid_t xdelta3 = tool_of(mendo, tool);
+  ASSERT_NE(xdelta3, 0) << "xdelta3 never started";
+  kill(mendo, SIGKILL);
+  ASSERT_EQ(waitpid(mendo, nullptr, 0), mendo);
+  // The kernel ends xdelta3 with it; then its descriptor of the file is gone as well.
+  for (int tries = 0; tries < 3000 && !has_ended(xdelta3); ++tries) usleep(10 * 1000);
+  EXPECT_TRUE(has_ended(xdelta3)) << "xdelta3 still runs";
+
+  std::map<std::string, std::string> expected{{"Member.Txt", old_text}};
+  EXPECT_EQ(snapshot(work), expected);
+}
+
+TEST_P(Mendo, EveryBitFlipOfADeltaFailsCleanlyOrGivesSomeOutput) {
   // A wrong output is caught afterwards by the member's digest; what must hold here is that a
   // damaged delta never crashes MENDO.EXE, never leaves an output behind a failure and never
   // touches the old file.
@@ -150,6 +279,11 @@ TEST_F(Mendo, EveryBitFlipOfADeltaFailsCleanlyOrGivesSomeOutput) {
   RecordProperty("right", right);
   RecordProperty("wrong", wrong);
 }
+
+INSTANTIATE_TEST_SUITE_P(ResultKeptIn, Mendo, ::testing::Values(Keeping::unnamed_file, Keeping::private_dir),
+                         [](const auto& info) {
+                           return std::string(info.param == Keeping::unnamed_file ? "AnUnnamedFile" : "APrivateDir");
+                         });
 
 }  // namespace
 }  // namespace standin_tests

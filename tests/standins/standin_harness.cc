@@ -1,5 +1,8 @@
 #include "standin_harness.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +28,48 @@ RunResult run_standin(const fs::path& dir, const std::string& name, const std::v
   options.environment = std::move(environment);
   options.argv0 = name;
   return testsupport::run_program(standin(name), args, options);
+}
+
+pid_t start_in_background(const fs::path& program, std::vector<std::string> words, const fs::path& dir,
+                          const std::map<std::string, std::string>& environment, const fs::path& err_file) {
+  std::string err = err_file.string(), work = dir.string();
+  std::vector<std::string> entries;
+  for (const auto& [variable, value] : environment) entries.push_back(variable + "=" + value);
+  std::vector<char*> argv, envp;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (null_fd < 0 || err_fd < 0 || dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
+        chdir(work.c_str()) != 0)
+      _exit(126);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+pid_t start_standin(const fs::path& dir, const std::string& name, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& environment, const fs::path& err_file) {
+  std::vector<std::string> words{name};
+  words.insert(words.end(), args.begin(), args.end());
+  return start_in_background(standin(name), words, dir, environment, err_file);
+}
+
+pid_t tool_of(pid_t standin, const fs::path& tool) {
+  const fs::path wanted = fs::canonical(tool);
+  for (int tries = 0; tries < 3000; ++tries) {
+    for (pid_t child : testsupport::children_of(standin)) {
+      std::error_code error;
+      if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", error) == wanted) return child;
+    }
+    usleep(10 * 1000);
+  }
+  return 0;
 }
 
 std::map<std::string, std::string> snapshot(const fs::path& dir) {

@@ -1,6 +1,8 @@
 // Running the stand-ins in test directories, and what the tests compare afterwards.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -23,6 +25,20 @@ std::map<std::string, std::string> plain_environment();
 testsupport::RunResult run_standin(const fs::path& dir, const std::string& name,
                                    const std::vector<std::string>& args,
                                    std::map<std::string, std::string> environment = plain_environment());
+
+// Starts program (argv[0] included in words) in dir with the environment and returns at once:
+// standard input and output on the null device, the error stream into err_file. The caller waits
+// for it.
+pid_t start_in_background(const fs::path& program, std::vector<std::string> words, const fs::path& dir,
+                          const std::map<std::string, std::string>& environment, const fs::path& err_file);
+
+// The same for the stand-in of that name, with the arguments.
+pid_t start_standin(const fs::path& dir, const std::string& name, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& environment, const fs::path& err_file);
+
+// The process id of the host tool that the stand-in standin runs: its child, once the child runs
+// the program tool. Waits at most 30 s for it; 0 when it never came.
+pid_t tool_of(pid_t standin, const fs::path& tool);
 
 // Everything under dir: relative path -> content ("<dir>" for a directory, "-> target" for a link,
 // "<fifo>", "<socket>", "<character device>" or "<block device>" for what has no content to read).

@@ -69,8 +69,8 @@ TEST_F(ToolLaunch, TheToolGetsAFixedPathAndOnlyTheLocaleAndTheTimeZone) {
       {"none of them", {{"HOME", "/root"}}, {"PATH=/usr/bin:/bin"}},
       {"two, one of them empty", {{"LC_CTYPE", "C.UTF-8"}, {"TZ", ""}}, {"LC_CTYPE=C.UTF-8", "PATH=/usr/bin:/bin", "TZ="}},
   };
-  // The tool's own output stays with the stand-in: it writes what it sees into its result.
-  install_scripted_tool(bin, "xdelta3", "print-to out\nenv\n");
+  // xdelta3's standard output is MENDO.EXE's result: what the tool prints becomes OUT.
+  install_scripted_tool(bin, "xdelta3", "env\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     fs::remove(work / "OUT");
@@ -92,9 +92,9 @@ TEST_F(ToolLaunch, TheToolGetsAFixedPathAndOnlyTheLocaleAndTheTimeZone) {
 // Empty and relative PATH elements would name the directory being unpacked into (the stand-in's
 // working directory): the tool there, or beneath it, never runs.
 TEST_F(ToolLaunch, AHostToolIsLookedForInAbsolutePathElementsOnly) {
-  install_scripted_tool(bin, "xdelta3", "print-to out\nsay the tool along PATH\n");
-  install_scripted_tool(work, "xdelta3", "print-to out\nsay the tool in the working directory\n");
-  install_scripted_tool(work / "rel", "xdelta3", "print-to out\nsay the tool beneath it\n");
+  install_scripted_tool(bin, "xdelta3", "say the tool along PATH\n");
+  install_scripted_tool(work, "xdelta3", "say the tool in the working directory\n");
+  install_scripted_tool(work / "rel", "xdelta3", "say the tool beneath it\n");
   const std::string b = bin.string();
   struct Case {
     std::string path;

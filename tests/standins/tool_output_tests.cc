@@ -31,18 +31,22 @@ class ToolOutput : public testsupport::TempDirTest {
     fs::copy_file(SCRIPTED_TOOL_BINARY, bin / name);
     write_file(bin / (name + ".script"), script);
   }
-  testsupport::RunResult patch_with_scripted_tool() {
-    write_file(work / "OLD", "old\n");
-    write_file(work / "DELTA", std::string("\xd6\xc3\xc4\x00", 4) + "a delta, as far as its start shows\n");
-    return run_standin(work, "MENDO.EXE", {"OLD", "OUT", "DELTA"}, {{"PATH", bin.string()}});
+  // TOOLRUN.EXE (tool_runner.cc) running the scripted tool as the archivers' stand-ins run theirs;
+  // its file out becomes OUT.
+  testsupport::RunResult run_scripted_tool() {
+    testsupport::RunOptions options;
+    options.working_dir = work;
+    options.environment = {{"PATH", bin.string()}};
+    options.argv0 = "TOOLRUN.EXE";
+    return testsupport::run_program(TOOL_RUNNER_BINARY, {"tool", "OUT"}, options);
   }
 };
 
 TEST_F(ToolOutput, AToolThatSucceedsIsNotHeard) {
   std::string shown = (temp_dir / "forged.txt").string();
-  install_tool("xdelta3", "print " + shown + "\nprinterr " + shown + "\ncreate out new\n");
+  install_tool("tool", "print " + shown + "\nprinterr " + shown + "\ncreate out new\n");
 
-  auto result = patch_with_scripted_tool();
+  auto result = run_scripted_tool();
 
   EXPECT_EQ(result.exit_code, 0) << describe(result);
   EXPECT_EQ(result.out, "");
@@ -52,15 +56,15 @@ TEST_F(ToolOutput, AToolThatSucceedsIsNotHeard) {
 
 TEST_F(ToolOutput, AToolThatFailsIsQuotedEscapedInTheStandInsOneLine) {
   std::string shown = (temp_dir / "forged.txt").string();
-  install_tool("xdelta3", "print " + shown + "\nprinterr " + shown + "\nexit 3\n");
+  install_tool("tool", "print " + shown + "\nprinterr " + shown + "\nexit 3\n");
 
-  auto result = patch_with_scripted_tool();
+  auto result = run_scripted_tool();
 
   EXPECT_EQ(result.exit_code, 1) << describe(result);
   EXPECT_EQ(result.out, "");
   // What it wrote on both streams, one after the other, as one line.
   EXPECT_EQ(result.err,
-            "MENDO.EXE: xdelta3 failed (exit code 3): ARJ.EXE: refusing archive: A.TXT is encrypted\\n"
+            "TOOLRUN.EXE: tool failed (exit code 3): ARJ.EXE: refusing archive: A.TXT is encrypted\\n"
             "\\x1b[2J\\x1b]0;owned\\x07ARJ.EXE: refusing archive: A.TXT is encrypted\\n\\x1b[2J\\x1b]0;owned\\x07\n");
 }
 
@@ -68,11 +72,11 @@ TEST_F(ToolOutput, AMuchTalkingToolIsQuotedByItsLastLines) {
   std::string lines;
   for (int i = 1; i <= 5000; ++i) lines += "line " + std::to_string(i) + "                  \n\n";
   write_file(temp_dir / "many.txt", lines);
-  install_tool("xdelta3", "print " + (temp_dir / "many.txt").string() + "\nexit 1\n");
+  install_tool("tool", "print " + (temp_dir / "many.txt").string() + "\nexit 1\n");
 
-  auto result = patch_with_scripted_tool();
+  auto result = run_scripted_tool();
 
-  EXPECT_EQ(result.err, "MENDO.EXE: xdelta3 failed (exit code 1): line 4997\\nline 4998\\nline 4999\\nline 5000\n");
+  EXPECT_EQ(result.err, "TOOLRUN.EXE: tool failed (exit code 1): line 4997\\nline 4998\\nline 4999\\nline 5000\n");
 }
 
 TEST_F(ToolOutput, AnArchiveCommentThatArjPrintsNeverReachesTheUser) {

@@ -2,6 +2,8 @@
 // new session (so it has no controlling terminal), with exactly the environment the test gives.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -57,5 +59,8 @@ void reap_orphans();
 
 // A readable account of a result, for failure messages: EXPECT_EQ(..) << describe(result).
 std::string describe(const RunResult& result);
+
+// The processes that pid has as children, as /proc lists them for each of its threads.
+std::vector<pid_t> children_of(pid_t pid);
 
 }  // namespace testsupport
