@@ -42,11 +42,13 @@ foreach(_which NDX OLD NEW)
 endforeach()
 
 # With CODLGEN_EDITION_DIR the three expected digests are computed at build time from the index
-# files in that directory, by codldiff with the same digest code; the three variables above are then
-# not used. The names are looked up without regard to case, as codlgen looks them up.
+# files in that directory, by a program built from codlgen's own digest code, which also checks
+# the package against the build's start value and permutation (ExpectedDigestsFromEdition.cmake);
+# the three variables above are then not used. The names are looked up without regard to case, as
+# codlgen looks them up.
 set(CODLGEN_EDITION_INDEX_FILES "")
 if(CODLGEN_EDITION_DIR AND (WIN32 OR CMAKE_CROSSCOMPILING))
-  # The digests are computed by running the codldiff just built, which needs a POSIX host build.
+  # The digests are computed by running a program of this build, which needs a native POSIX build.
   message(FATAL_ERROR "CODLGEN_EDITION_DIR needs a native POSIX build; elsewhere print the digests "
                       "with 'codldiff digest' on such a host and set the three CODLGEN_EXPECTED_* variables")
 endif()
@@ -70,8 +72,5 @@ if(CODLGEN_EDITION_DIR)
     endif()
     list(APPEND CODLGEN_EDITION_INDEX_FILES "${_found}")
   endforeach()
-  include(${CMAKE_CURRENT_LIST_DIR}/EditionSettingsCheck.cmake)
-  codlgen_check_edition_settings("${CODLGEN_EDITION_DIR}" "${CODLGEN_EDITION_INDEX_FILES}"
-                                 ${_crc_start} "${CODLGEN_DIGEST_PERMUTATION}")
   message(STATUS "Expected index digests: from the index files in ${_edition_dir}")
 endif()

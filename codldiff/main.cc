@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codldiff/codlgen_command.h"
 #include "codldiff/digest_command.h"
 #include "codldiff/make_command.h"
 #include "codldiff/usage.h"
@@ -15,8 +16,10 @@ struct SubCommand {
 };
 
 const SubCommand SUB_COMMANDS[] = {
+    {"codlgen", run_codlgen_command},
     {"digest", run_digest_command},
     {"make", run_make_command},
+    {"settings", run_settings_command},
 };
 
 bool is_help_option(const char* word) {

@@ -1,7 +1,8 @@
 #include "make_build_line.h"
 
-#include <cstdio>
 #include <string_view>
+
+#include "codldiff/settings_text.h"
 
 namespace codldiff {
 namespace {
@@ -9,18 +10,6 @@ namespace {
 bool is_plain_shell_character(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   return std::string_view("+-._,=@%^/").find(c) != std::string_view::npos;
-}
-
-std::string crc_start_text(uint16_t start) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(start));
-  return text;
-}
-
-std::string permutation_text(const uint8_t* permutation) {
-  std::string text;
-  for (int i = 0; i < 8; ++i) text += static_cast<char>('0' + permutation[i]);
-  return text;
 }
 
 }  // namespace
@@ -32,6 +21,12 @@ std::string shell_word(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+std::string write_line(const std::string& package_dir, const std::string& new_tag) {
+  // A directory whose name begins with "-" would read as an option.
+  std::string dir = package_dir.starts_with("-") ? "./" + package_dir : package_dir;
+  return "codldiff codlgen " + shell_word(dir) + " " + shell_word("codlgen-" + new_tag) + "\n";
 }
 
 std::string build_lines(const DigestSettings& settings, const std::string& ndx_digest,

@@ -101,12 +101,15 @@ void print_counts(const Plan& plan, const fs::path& out_dir) {
 }
 
 // The digests as "codldiff digest" prints them, so that the lines check the package's index files
-// with "codldiff digest --check" in OUT_DIR; then the lines that build codlgen for the package.
-void print_digests(const IndexDigests& digests, const std::string& new_tag) {
+// with "codldiff digest --check" in OUT_DIR; then how to get a codlgen for the package: written
+// from the installed one, or built from the source.
+void print_digests(const IndexDigests& digests, const fs::path& out_dir, const std::string& new_tag) {
   std::printf("%s\n%s\n%s\n", digest_line(digests.ndx, NDX_FILE_NAME).c_str(),
               digest_line(digests.old_index, OLD_FILE_NAME).c_str(),
               digest_line(digests.new_index, NEW_FILE_NAME).c_str());
-  std::printf("Build codlgen for this package, in its source directory:\n%s",
+  std::printf("Write codlgen for this package from the installed one:\n%s",
+              write_line(out_dir.string(), new_tag).c_str());
+  std::printf("Or build it in codlgen's source directory:\n%s",
               build_lines(digest_settings(), digests.ndx, digests.old_index, digests.new_index,
                           new_tag)
                   .c_str());
@@ -165,7 +168,7 @@ int make_command(const std::vector<std::string>& words) {
     return 1;
   }
   print_counts(plan, options->out_dir);
-  print_digests(package.digests, options->new_tag);
+  print_digests(package.digests, options->out_dir, options->new_tag);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -88,7 +88,9 @@ TEST_F(PackageTest, WritesTheIndexFilesLineForLine) {
             "Package in out: 3 changed (codlings.ndx included), 2 added, 1 removed, 1 kept\n" +
                 ndx_digest + "  codlings.ndx\n" + old_index + "  codlings.old\n" + new_index +
                 "  codlings.new\n"
-                "Build codlgen for this package, in its source directory:\n"
+                "Write codlgen for this package from the installed one:\n"
+                "codldiff codlgen out codlgen-9701\n"
+                "Or build it in codlgen's source directory:\n"
                 "cmake -S . -B build-9701 -DCODLGEN_DIGEST_CRC_START=0xFFFF "
                 "-DCODLGEN_DIGEST_PERMUTATION=64201357 -DCODLGEN_EXPECTED_NDX_DIGEST=" + ndx_digest +
                 " -DCODLGEN_EXPECTED_OLD_DIGEST=" + old_index +

@@ -11,6 +11,7 @@
 #include "index/line_table.h"
 #include "platform/platform.h"
 #include "platform/testing/hooks.h"
+#include "support/captured_stdout.h"
 #include "support/files.h"
 #include "support/reference_digest.h"
 #include "support/temp_dir.h"
@@ -34,14 +35,20 @@ class IndexLoading : public ::testing::Test {
   }
   void TearDown() override { platform::close_all_streams(); }
 
-  // Writes the file and loads it with its own digest as the expected one; returns the console.
-  std::string load(const std::string& content) {
+  // Writes the file and loads it with its own digest as the expected one.
+  void load_uncaptured(const std::string& content) {
     testsupport::write_file(path(), content);
     std::string expected = reference::digest(content, SETTINGS.crc_start, SETTINGS.permutation);
-    testing::internal::CaptureStdout();
     read_index_file(path().c_str(), "CODLINGS.NDX", table_, expected.c_str());
+  }
+
+  // The same; returns the console. Not for a death test: the capture would end with the child,
+  // its file left behind.
+  std::string load(const std::string& content) {
+    testsupport::CapturedStdout captured;
+    load_uncaptured(content);
     platform::flush_out();
-    return testing::internal::GetCapturedStdout();
+    return captured.text();
   }
 
   std::filesystem::path path() const { return dir_ / "codlings.ndx"; }
@@ -141,7 +148,7 @@ TEST_F(IndexLoadingDeathTest, RefusesAFileOfMoreThanFiveHundredTwelvePieces) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EXIT(load(c.content), testing::ExitedWithCode(255),
+    EXPECT_EXIT(load_uncaptured(c.content), testing::ExitedWithCode(255),
                 error_line("CODLINGS.NDX has more than 512 lines"));
   }
 }

@@ -13,6 +13,7 @@
 
 #include "support/archiver_rows.h"
 #include "support/fake_programs.h"
+#include "support/reference_digest.h"
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,13 @@ using testsupport::RunResult;
 
 const char* const NDX = "* CHANGED.TXT   changed\n  KEPT.TXT      kept\n";
 const char* const OLD_INDEX = "2025.1\nCHANGED.TXT  0123ABCD\nKEPT.TXT     4567CDEF\n";
-const char* const NEW_INDEX = "2025.2\r\nCHANGED.TXT  89ABCDEF\r\nKEPT.TXT     4567CDEF\r\n";
+// It lists codlings.ndx with its digest under the build's settings, as codldiff writes it, so
+// that the build's check of the package against its settings passes.
+const std::string NEW_INDEX =
+    "2025.2\r\nCHANGED.TXT  89ABCDEF\r\nKEPT.TXT     4567CDEF\r\ncodlings.ndx " +
+    reference::digest(NDX, static_cast<uint16_t>(std::strtoul(BUILT_CRC_START, nullptr, 0)),
+                      BUILT_PERMUTATION) +
+    "\r\n";
 
 std::map<std::string, std::string> build_environment() {
   std::map<std::string, std::string> environment;
@@ -50,6 +57,8 @@ class EditionDirBuild : public ::testing::Test {
     testsupport::write_file(root / "edition" / "codlings.new", NEW_INDEX);
     configured_ = run_cmake({"-S", CODLGEN_SOURCE_DIR, "-B", (root / "build").string(),
                              "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DBUILD_TESTING=OFF",
+                             "-DCODLGEN_DIGEST_CRC_START=" BUILT_CRC_START,
+                             "-DCODLGEN_DIGEST_PERMUTATION=" BUILT_PERMUTATION,
                              "-DCODLGEN_EDITION_DIR=" + (root / "edition").string()});
     unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
     if (configured_.exited() && configured_.exit_code == 0)
@@ -96,6 +105,10 @@ const std::string ALL_VALIDATED =
 TEST_F(EditionDirBuild, AcceptsExactlyItsIndexFilesAndInstallsAlone) {
   ASSERT_EQ(configured_.exit_code, 0) << testsupport::describe(configured_);
   ASSERT_EQ(built_.exit_code, 0) << testsupport::describe(built_);
+  // Configured without a build type, as a publisher would: an optimised build.
+  EXPECT_NE(testsupport::read_file(root_->path() / "build" / "CMakeCache.txt")
+                .find("\nCMAKE_BUILD_TYPE:STRING=Release\n"),
+            std::string::npos);
 
   RunResult accepted = run_codlgen(NDX, OLD_INDEX, NEW_INDEX);
   EXPECT_EQ(accepted.out.substr(0, ALL_VALIDATED.size()), ALL_VALIDATED) << testsupport::describe(accepted);
@@ -157,13 +170,29 @@ class EditionSettingsCheck : public ::testing::Test {
     package_root_ = nullptr;
   }
 
-  RunResult configure(const std::string& crc_start, const std::string& permutation) {
-    testsupport::TempDir build;
-    return run_cmake({"-S", CODLGEN_SOURCE_DIR, "-B", build.path().string(),
+  RunResult configure(const std::string& crc_start, const std::string& permutation,
+                      const std::filesystem::path& build_dir) {
+    return run_cmake({"-S", CODLGEN_SOURCE_DIR, "-B", build_dir.string(),
                       "-DCMAKE_CXX_COMPILER=" CXX_COMPILER, "-DBUILD_TESTING=OFF",
-                      "-DCODLGEN_DIGEST_CRC_START=" + crc_start,
+                      "-DCMAKE_BUILD_TYPE=Debug", "-DCODLGEN_DIGEST_CRC_START=" + crc_start,
                       "-DCODLGEN_DIGEST_PERMUTATION=" + permutation,
                       "-DCODLGEN_EDITION_DIR=" + (package_root_->path() / "package").string()});
+  }
+
+  RunResult configure(const std::string& crc_start, const std::string& permutation) {
+    testsupport::TempDir build;
+    return configure(crc_start, permutation, build.path());
+  }
+
+  // Configures, then builds the expected digests alone: the program that reads the edition
+  // directory and the check of the package against the build's settings.
+  RunResult build_expected_digests(const std::string& crc_start, const std::string& permutation) {
+    testsupport::TempDir build;
+    RunResult configured = configure(crc_start, permutation, build.path());
+    if (!configured.exited() || configured.exit_code != 0) return configured;
+    unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
+    return run_cmake({"--build", build.path().string(), "--target", "codlgen_expected_digests",
+                      "-j", std::to_string(jobs)});
   }
 
   static testsupport::TempDir* package_root_;
@@ -206,60 +235,29 @@ TEST_F(EditionSettingsCheck, RefusesAStartValueThatIsNoCNumber) {
   }
 }
 
-// Settings other than those the package was made with: refused at configure time, naming both
-// settings of this build and the line to configure with.
+// Settings other than those the package was made with: refused when the build reads the edition
+// directory, naming both settings of this build and the line to configure with. (A package that
+// agrees with the build's settings is the one EditionDirBuild builds for.)
 TEST_F(EditionSettingsCheck, RefusesSettingsThatDisagreeWithThePackage) {
   ASSERT_EQ(made_.exit_code, 0) << testsupport::describe(made_);
   const struct {
     std::string start, permutation;
   } cases[] = {{in_base("0x%04lX", built_start() ^ 0x1021), BUILT_PERMUTATION},
-               {in_base("0x%04lX", built_start()), other_permutation()}};
+               {in_base("0%lo", built_start()), other_permutation()}};
   for (const auto& c : cases) {
-    RunResult configured = configure(c.start, c.permutation);
+    RunResult built = build_expected_digests(c.start, c.permutation);
     // CMake wraps the message's lines.
     std::string message;
-    for (char ch : configured.err)
+    for (char ch : built.out + built.err)
       if (!(std::isspace(static_cast<unsigned char>(ch)) && !message.empty() && message.back() == ' '))
         message += std::isspace(static_cast<unsigned char>(ch)) ? ' ' : ch;
-    EXPECT_NE(configured.exit_code, 0) << c.start << " " << c.permutation;
+    EXPECT_NE(built.exit_code, 0) << c.start << " " << c.permutation;
     for (const std::string& part : std::vector<std::string>{
              "holds a package made with other digest settings", "CODLGEN_DIGEST_CRC_START=" + c.start,
           "CODLGEN_DIGEST_PERMUTATION=" + c.permutation, "-B build-9701",
           "-DCODLGEN_DIGEST_CRC_START=<its start value>"})
-      EXPECT_NE(message.find(part), std::string::npos) << part << " in\n" << configured.err;
+      EXPECT_NE(message.find(part), std::string::npos) << part << " in\n" << built.out << built.err;
   }
-}
-
-// The configure step's own digest must be codldiff's, or it would refuse good packages: files
-// of every length class the length term distinguishes, every byte value, CR, LF and 0x1A.
-TEST(ConfigureStepDigest, IsTheDigestThatCodldiffPrints) {
-  testsupport::TempDir dir;
-  std::string every_byte;
-  for (int i = 0; every_byte.size() < 70000; ++i) every_byte += static_cast<char>((i * 7) & 0xFF);
-  const struct {
-    const char* name;
-    std::string content;
-  } files[] = {{"empty", ""},
-               {"one", "x"},
-               {"index", "* CODLINGS.NDX\r\n+ A.TXT\x1A behind the end\n"},
-               {"bit14", std::string(16384 + 5, 'b')},
-               {"long", every_byte}};
-  std::vector<std::string> paths;
-  std::string joined;
-  for (const auto& file : files) {
-    paths.push_back((dir.path() / file.name).string());
-    testsupport::write_file(paths.back(), file.content);
-    joined += (joined.empty() ? "" : "|") + paths.back();
-  }
-  std::vector<std::string> digest_args = {"digest"};
-  digest_args.insert(digest_args.end(), paths.begin(), paths.end());
-  RunResult printed = testsupport::run_program(CODLDIFF_BINARY, digest_args);
-  ASSERT_EQ(printed.exit_code, 0) << testsupport::describe(printed);
-  RunResult computed = run_cmake(
-      {"-DSTART=" + std::to_string(built_start()), "-DPERMUTATION=" BUILT_PERMUTATION,
-       "-DFILES=" + joined, "-P", CODLGEN_SOURCE_DIR "/tests/index_e2e/print_digests.cmake"});
-  ASSERT_EQ(computed.exit_code, 0) << testsupport::describe(computed);
-  EXPECT_EQ(computed.err, printed.out);
 }
 
 }  // namespace

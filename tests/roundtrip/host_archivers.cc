@@ -38,7 +38,7 @@ void run_host_tool(const HostTool& tool, const std::vector<std::string>& args, c
   if (program.empty()) return;
   testsupport::RunOptions options;
   options.working_dir = dir;
-  options.environment = {{"PATH", "/usr/bin:/bin"}};
+  options.environment = testsupport::host_tool_environment();
   testsupport::RunResult result = testsupport::run_program(program, args, options);
   EXPECT_TRUE(result.exited() && result.exit_code == 0)
       << tool.program << " in " << dir << ": " << testsupport::describe(result);

@@ -53,7 +53,7 @@ class MemberListing : public testsupport::TempDirTest {
     words.push_back("sub/Inner.Dat");
     testsupport::RunOptions options;
     options.working_dir = dir;
-    options.environment = plain_environment();
+    options.environment = testsupport::host_tool_environment();
     auto result = testsupport::run_program("/usr/bin/" + writer.program, words, options);
     EXPECT_EQ(result.exit_code, 0) << describe(result);
     return testsupport::read_file(archive);

@@ -109,7 +109,7 @@ namespace {
 RunResult host(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
   RunOptions options;
   options.working_dir = dir;
-  options.environment = plain_environment();
+  options.environment = testsupport::host_tool_environment();
   return testsupport::run_program("/usr/bin/" + program, args, options);
 }
 

@@ -224,6 +224,10 @@ RunResult run_program(const std::filesystem::path& program, const std::vector<st
   return result;
 }
 
+std::map<std::string, std::string> host_tool_environment() {
+  return {{"PATH", "/usr/bin:/bin"}, {"JAVA_TOOL_OPTIONS", "-XX:-UsePerfData"}};
+}
+
 void adopt_orphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 
 void reap_orphans() {

@@ -44,6 +44,12 @@ struct RunResult {
 RunResult run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
+// The whole environment of a host tool that a test runs itself (an archiver packing an old edition,
+// say): PATH=/usr/bin:/bin and nothing of the test's own, so that no option variable changes what
+// the tool does; and Java's runtime (jlha) keeps no performance-data file in /tmp, which it would
+// otherwise leave behind there.
+std::map<std::string, std::string> host_tool_environment();
+
 // From now on every orphan among this process's descendants (a child of a killed program) becomes
 // its child, so that reap_orphans can wait for it.
 void adopt_orphans();

@@ -125,5 +125,28 @@ TEST(TempDirLifetime, IsRemovedWithItsContent) {
   EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
+// Every test program runs in a temporary directory of its own, below $TMPDIR, and fails when a
+// test leaves anything in it, a capture that a death test's child never ended included; the
+// directory goes in any case.
+TEST(TestProcessTempDir, FailsTheProgramWhenATestLeavesAnythingBehind) {
+  const struct {
+    const char* left;
+    int exit_code;
+  } cases[] = {{"", 0}, {"a file", 1}, {"a capture in a death test's child", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.left);
+    TempDir dir;
+    RunOptions options;
+    options.environment = {{"TMPDIR", dir.path().string()}, {"LEAVE_BEHIND", c.left}};
+    RunResult result = run_program(LEAVING_TESTS_BINARY, {}, options);
+    EXPECT_EQ(result.exit_code, c.exit_code) << describe(result);
+    EXPECT_EQ(result.err.find("Left behind by the tests in " + dir.path().string() + "/codlgen-") !=
+                  std::string::npos,
+              c.exit_code != 0)
+        << result.err;
+    EXPECT_EQ(list_directory(dir.path()), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace testsupport
