@@ -89,7 +89,8 @@ fs::path existing_file(PathResolver& resolver, const std::string& dos_path) {
 }
 
 void patch(const std::string& dos_old, const std::string& dos_out, const std::string& dos_delta) {
-  // The three names lie in one directory as a rule (the working directory): it is read once.
+  // The three names lie in one directory as a rule (the working directory): one resolver, so that
+  // the directory is resolved once and a name spelled as on disk costs one look at it.
   PathResolver resolver;
   fs::path old_file = existing_file(resolver, dos_old);
   fs::path delta = existing_file(resolver, dos_delta);
