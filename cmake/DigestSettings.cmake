@@ -42,35 +42,23 @@ foreach(_which NDX OLD NEW)
 endforeach()
 
 # With CODLGEN_EDITION_DIR the three expected digests are computed at build time from the index
-# files in that directory, by a program built from codlgen's own digest code, which also checks
-# the package against the build's start value and permutation (ExpectedDigestsFromEdition.cmake);
-# the three variables above are then not used. The names are looked up without regard to case, as
-# codlgen looks them up.
-set(CODLGEN_EDITION_INDEX_FILES "")
+# files in that directory, by a program built from codlgen's own digest code, which finds them as
+# codlgen does and also checks the package against the build's start value and permutation
+# (ExpectedDigestsFromEdition.cmake); the three variables above are then not used. The build
+# depends on every file of the directory, so that a changed index file is read again.
+set(CODLGEN_EDITION_ABSOLUTE_DIR "")
+set(CODLGEN_EDITION_FILES "")
 if(CODLGEN_EDITION_DIR AND (WIN32 OR CMAKE_CROSSCOMPILING))
   # The digests are computed by running a program of this build, which needs a native POSIX build.
   message(FATAL_ERROR "CODLGEN_EDITION_DIR needs a native POSIX build; elsewhere print the digests "
                       "with 'codldiff digest' on such a host and set the three CODLGEN_EXPECTED_* variables")
 endif()
 if(CODLGEN_EDITION_DIR)
-  get_filename_component(_edition_dir "${CODLGEN_EDITION_DIR}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
-  if(NOT IS_DIRECTORY "${_edition_dir}")
+  get_filename_component(CODLGEN_EDITION_ABSOLUTE_DIR "${CODLGEN_EDITION_DIR}" ABSOLUTE
+                         BASE_DIR "${CMAKE_BINARY_DIR}")
+  if(NOT IS_DIRECTORY "${CODLGEN_EDITION_ABSOLUTE_DIR}")
     message(FATAL_ERROR "CODLGEN_EDITION_DIR '${CODLGEN_EDITION_DIR}' is not a directory")
   endif()
-  file(GLOB _edition_entries RELATIVE "${_edition_dir}" "${_edition_dir}/*")
-  foreach(_wanted codlings.ndx codlings.old codlings.new)
-    set(_found "")
-    foreach(_entry IN LISTS _edition_entries)
-      string(TOLOWER "${_entry}" _entry_lower)
-      if(_entry_lower STREQUAL _wanted AND NOT IS_DIRECTORY "${_edition_dir}/${_entry}")
-        set(_found "${_edition_dir}/${_entry}")
-        break()
-      endif()
-    endforeach()
-    if(NOT _found)
-      message(FATAL_ERROR "CODLGEN_EDITION_DIR '${CODLGEN_EDITION_DIR}' holds no ${_wanted}")
-    endif()
-    list(APPEND CODLGEN_EDITION_INDEX_FILES "${_found}")
-  endforeach()
-  message(STATUS "Expected index digests: from the index files in ${_edition_dir}")
+  file(GLOB CODLGEN_EDITION_FILES LIST_DIRECTORIES false "${CODLGEN_EDITION_ABSOLUTE_DIR}/*")
+  message(STATUS "Expected index digests: from the index files in ${CODLGEN_EDITION_ABSOLUTE_DIR}")
 endif()

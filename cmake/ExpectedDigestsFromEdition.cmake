@@ -1,12 +1,13 @@
 # Writes the header of expected index digests from an edition's index files, at build time:
-#   cmake -DEDITION_DIGESTS=... -DNDX=... -DOLD=... -DNEW=... -DTEMPLATE=... -DOUTPUT=...
-#         -DEDITION_DIR=... -DCRC_START=... -DPERMUTATION=... -DSOURCE_DIR=... -P this file
-# The digests come from edition_digests, which computes them with codlgen's own digest code and
-# reads codlings.new with codlgen's own line layout. It also prints the digest that codlings.new
+#   cmake -DEDITION_DIGESTS=... -DEDITION_DIR=... -DTEMPLATE=... -DOUTPUT=...
+#         -DCRC_START=... -DPERMUTATION=... -DSOURCE_DIR=... -P this file
+# The digests come from edition_digests, which finds the index files in EDITION_DIR as codlgen
+# finds them, computes their digests with codlgen's own digest code and reads codlings.new with
+# codlgen's own line layout. It also prints the digest that codlings.new
 # lists for codlings.ndx, as the codldiff that made the package computed it: under this build's
 # start value and permutation codlings.ndx must have that same digest, or every index file and
 # every member would fail on every user's machine, so the build stops instead.
-execute_process(COMMAND "${EDITION_DIGESTS}" "${NDX}" "${OLD}" "${NEW}"
+execute_process(COMMAND "${EDITION_DIGESTS}" "${EDITION_DIR}"
                 OUTPUT_VARIABLE _printed ERROR_VARIABLE _errors RESULT_VARIABLE _status)
 if(NOT _status EQUAL 0)
   message(FATAL_ERROR "edition_digests failed (${_status}): ${_errors}")

@@ -52,6 +52,8 @@ class EditionDirBuild : public ::testing::Test {
     root_ = new testsupport::TempDir();
     const std::filesystem::path& root = root_->path();
     testsupport::write_file(root / "edition" / "codlings.ndx", NDX);
+    // Another spelling, first in byte order: the exact one is taken, as codlgen takes it.
+    testsupport::write_file(root / "edition" / "CODLINGS.NDX", "not the index file\r\n");
     // Found without regard to case, as codlgen finds it.
     testsupport::write_file(root / "edition" / "CODLINGS.OLD", OLD_INDEX);
     testsupport::write_file(root / "edition" / "codlings.new", NEW_INDEX);
