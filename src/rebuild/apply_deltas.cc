@@ -26,6 +26,9 @@ PathBuffer delta_path;
   fatal_error_with(format, delta_path.c_str());
 }
 
+// "rename($$$.$$$, NAME) failed", the applier's output named once.
+constexpr auto RENAME_FAILED = joined("rename(", APPLIER_OUTPUT, ", %s) failed");
+
 void apply_delta(const char* line) {
   const char* member = rebuilt_member(scratch_buffer, line);
   if (member == nullptr) return;
@@ -39,7 +42,7 @@ void apply_delta(const char* line) {
   // The delta is kept under a second name until the run is complete; then the rebuilt member
   // replaces it in one atomic step, so that when that fails the delta file is still there.
   if (!keep_delta(member) || !platform::rename_replace(APPLIER_OUTPUT, delta_path.c_str())) {
-    fail_in_work_dir("rename($$$.$$$, %s) failed");
+    fail_in_work_dir(RENAME_FAILED.text);
   }
 }
 

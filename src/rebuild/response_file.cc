@@ -34,7 +34,8 @@ const char* entry_for(const char* line) {
   return nullptr;
 }
 
-[[noreturn]] void fail_to_write() { fatal_error("Can't write file codlgen.rsp"); }
+constexpr auto WRITE_FAILED = joined("Can't write file ", RESPONSE_FILE);
+[[noreturn]] void fail_to_write() { fatal_error(WRITE_FAILED.text); }
 
 }  // namespace
 
