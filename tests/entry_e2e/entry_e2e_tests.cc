@@ -85,6 +85,25 @@ TEST_F(EntryTest, TooFewArgumentsShowTheUsageText) {
   }
 }
 
+// A type added to the archiver table must be added to the usage text too: the list of types and a
+// line that names its programs.
+TEST_F(EntryTest, TheUsageTextNamesEveryTypeOfTheTableAndItsPrograms) {
+  install_programs(all_programs());
+  const std::string usage = run({}).err;
+  const size_t types_at = usage.find("the old CODLINGS archive (");
+  ASSERT_NE(types_at, std::string::npos) << usage;
+  const std::string types = usage.substr(types_at, usage.find('\n', types_at) - types_at);
+  for (const ArchiverRow& row : archiver_rows()) {
+    SCOPED_TRACE(row.type);
+    EXPECT_NE(types.find(row.type), std::string::npos) << types;
+    const size_t line_at = usage.find("If \"" + row.type + "\" is specifed, then ");
+    ASSERT_NE(line_at, std::string::npos) << usage;
+    const std::string line = usage.substr(line_at, usage.find('\n', line_at) - line_at);
+    EXPECT_NE(line.find(row.unpack_program), std::string::npos) << line;
+    EXPECT_NE(line.find(row.pack_program), std::string::npos) << line;
+  }
+}
+
 TEST_F(EntryTest, ArgumentsAfterTheThirdAreIgnored) {
   install_programs(all_programs());
   RunResult three = run({"lzh", "zip", "old"});
