@@ -46,7 +46,8 @@ bool link_file(const char* existing, const char* new_name) {
 bool copy_file(const char* from, const char* to) {
   HostPath host_from, host_to;
   if (!to_host_path(from, host_from) || !to_host_path(to, host_to)) return false;
-  int source = sys::open(host_from.text, O_RDONLY | O_CLOEXEC, 0);
+  // Without waiting: a FIFO put in the file's place is refused below, not waited on in open.
+  int source = sys::open(host_from.text, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
   if (source < 0) return false;
   struct stat info;
   if (sys::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
