@@ -9,7 +9,12 @@ namespace testsupport {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/codlgen-test-XXXXXX";
+  // Inside the directory of a test program's own (the test main's), a short name: codlgen's PATH
+  // search and its DOS paths have fixed lengths, and every character of the path counts.
+  const char* own = std::getenv("TEST_TMPDIR");
+  const bool in_own_dir = base && own && std::string(base) == own;
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + (in_own_dir ? "/t-XXXXXX" : "/codlgen-test-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "cannot create a temporary directory from " << pattern;
     return;

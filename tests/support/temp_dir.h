@@ -10,7 +10,7 @@ namespace testsupport {
 
 class TempDir {
  public:
-  TempDir();  // under $TMPDIR (or /tmp), named codlgen-test-XXXXXX
+  TempDir();  // under $TMPDIR (or /tmp), named codlgen-test-XXXXXX (t-XXXXXX in a test program's own)
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
