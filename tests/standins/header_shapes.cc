@@ -505,6 +505,11 @@ const std::vector<HeaderShape>& arj_shapes() {
        "damaged archive (no ARJ main header)", "fails: "},
       {"a program holding a member's header", program(100, arj_member("FAKE.TXT")) + arj({arj_member("A.TXT")}),
        "damaged archive (no ARJ main header)", "fails: "},
+      // The largest basic header arj reads is 2600 bytes (41 of them the main header's fields and name).
+      {"a main header of 2600 bytes", arj_main(0, std::string(2600 - 41, 'c')) + arj_member("A.TXT") + arj_end,
+       "accepted: A.TXT;", "ok: A.TXT;"},
+      {"a main header of 2601 bytes", arj_main(0, std::string(2601 - 41, 'c')) + arj_member("A.TXT") + arj_end,
+       "damaged archive (no ARJ main header)", "fails: "},
   };
   return shapes;
 }
