@@ -22,23 +22,26 @@ build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# After the plain suite: the Debian package, built and unpacked into a scratch root whose programs
-# rebuild the sample edition and pass the package's own test (a step of its own: the package build
-# runs the plain suite), then that test through autopkgtest on the installed package; the whole
-# suite again under AddressSanitizer and UndefinedBehaviorSanitizer, in a build directory of its
-# own; a short run of every fuzz target; and the Windows build with its tests under wine (which the
-# windows target installs).
+# After the plain suite: the Debian package, built (without its test run, which would only run the
+# plain suite again on the same source; make deb runs it) and unpacked into a scratch root whose
+# programs rebuild the sample edition and pass the package's own test, then that test through
+# autopkgtest on the installed package; the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build directory of its own, unoptimised (optimising makes the
+# sanitized build several times slower to compile; the checks are the same), leaving out the tests
+# labelled slow, which configure and build trees of their own without the sanitizers; a short run
+# of every fuzz target; and the Windows build with its tests under wine (which the windows target
+# installs).
 SANITIZE_BUILD_DIR ?= build-sanitize
 PACKAGE_TEST_DIR ?= build-package
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	@scripts/install-debian-packages $(PACKAGE_TOOLS)
-	tests/package/check-package $(PACKAGE_TEST_DIR) $(JOBS)
+	DEB_BUILD_OPTIONS=nocheck tests/package/check-package $(PACKAGE_TEST_DIR) $(JOBS)
 	tests/package/run-autopkgtest $(PACKAGE_TEST_DIR)
-	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCODLGEN_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Debug -DCODLGEN_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS) -LE slow
 	$(MAKE) fuzz FUZZ_SECONDS=10
 	$(MAKE) windows
 
