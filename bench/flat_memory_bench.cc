@@ -64,8 +64,7 @@ class FakeRebuild {
       fs::copy_file(FAKE_PROGRAM_BINARY, fakes / name);
       fs::permissions(fakes / name, fs::perms::owner_all);
     }
-    environment_ = bench::digest_environment(digests_);
-    environment_["PATH"] = fakes.string() + ":" + bench::host_path();
+    environment_ = bench::run_environment(digests_, fakes);
     environment_["FAKE_SCRIPT_LHA_EXE"] = extract_script;
     environment_["FAKE_SCRIPT_MENDO_EXE"] = "copy " + new_dir.string() + "/{1} {2}";
     environment_["FAKE_SCRIPT_PKZIP_EXE"] = "create {/2} packed";

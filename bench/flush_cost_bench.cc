@@ -35,8 +35,7 @@ class FlushPair {
   FlushPair(const fs::path& root, const bench::Collection& collection, const fs::path& standins,
             const bench::ArchiveKind& old_kind, const bench::ArchiveKind& new_kind)
       : root_(root), collection_(collection), start_(root / "start"), old_kind_(old_kind), new_kind_(new_kind) {
-    environment_ = bench::digest_environment(collection.digests);
-    environment_["PATH"] = standins.string() + ":" + bench::host_path();
+    environment_ = bench::run_environment(collection.digests, standins);
     environment_["LD_PRELOAD"] = FLUSH_SWITCH_LIBRARY;
     environment_["CODLGEN_BENCH_FLUSH_COUNT"] = (root / "flushes").string();
   }

@@ -191,6 +191,13 @@ std::map<std::string, std::string> digest_environment(const std::map<std::string
           {"CODLGEN_TEST_NEW_DIGEST", digests.at("codlings.new")}};
 }
 
+std::map<std::string, std::string> run_environment(const std::map<std::string, std::string>& digests,
+                                                   const fs::path& programs) {
+  std::map<std::string, std::string> environment = digest_environment(digests);
+  environment["PATH"] = programs.string() + ":" + host_path();
+  return environment;
+}
+
 SelfUsage read_self_usage(const fs::path& file) {
   SelfUsage usage;
   long long user = 0, system = 0;

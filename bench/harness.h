@@ -68,6 +68,11 @@ void unpack_package(const fs::path& package, const fs::path& dir);
 // The environment variables that give codlgen_test_settings the digests of a package.
 std::map<std::string, std::string> digest_environment(const std::map<std::string, std::string>& digests);
 
+// The same, with PATH holding the programs' directory (the stand-ins or fakes of the archivers)
+// ahead of the host's.
+std::map<std::string, std::string> run_environment(const std::map<std::string, std::string>& digests,
+                                                   const fs::path& programs);
+
 // What self_usage.so recorded: codlgen's own CPU time and peak resident memory.
 struct SelfUsage {
   bool recorded = false;

@@ -138,8 +138,7 @@ class WholeRun {
     bench::write_file(root / "pack.lst", pack_list(lines));
     new_archive_ = "CODL9701." + new_kind.type;
     response_ = response_file(lines);
-    environment_ = bench::digest_environment(collection.digests);
-    environment_["PATH"] = standins.string() + ":" + bench::host_path();
+    environment_ = bench::run_environment(collection.digests, standins);
   }
 
   // Returns codlgen's wall time and fills the usage figures of the pair.
